@@ -1,0 +1,33 @@
+// The one exception family of the system: every layer raises and catches these.
+#pragma once
+
+#include <exception>
+#include <utility>
+
+#include "platform/rtl/text.h"
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(AnsiString message) : Message(std::move(message)) {}
+  const char* what() const noexcept override { return Message.c_str(); }
+
+  AnsiString Message;  // Windows-1251
+};
+
+// A text that is not a number of the asked kind.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A Variant that cannot become the asked type (Null to text, say).
+class EVariantTypeCastError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// An index outside a string or list.
+class ERangeError : public Exception {
+ public:
+  using Exception::Exception;
+};
