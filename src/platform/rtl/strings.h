@@ -1,0 +1,39 @@
+// String lists. TStrings notifies its subclasses of every change so that a
+// list box can mirror its items without copying them on every line.
+#pragma once
+
+#include <vector>
+
+#include "platform/rtl/text.h"
+
+class TStrings {
+ public:
+  virtual ~TStrings() = default;
+
+  int Count() const { return static_cast<int>(lines_.size()); }
+  int Add(const AnsiString& line);  // index of the new line
+  void Insert(int index, const AnsiString& line);
+  void Delete(int index);
+  void Clear();
+  // Index outside 0..Count-1 raises ERangeError.
+  const AnsiString& Strings(int index) const;
+  void SetString(int index, const AnsiString& line);
+  int IndexOf(const AnsiString& line) const;  // -1 when absent
+  const std::vector<AnsiString>& lines() const { return lines_; }
+
+  // Every line followed by CR LF, bytes as they are; a failure raises Exception.
+  void SaveToFile(const AnsiString& path) const;
+  // Lines ended by CR LF, LF or CR; replaces the contents.
+  void LoadFromFile(const AnsiString& path);
+
+ protected:
+  virtual void inserted(int /*index*/) {}
+  virtual void deleted(int /*index*/) {}
+  virtual void changed(int /*index*/) {}
+  virtual void cleared() {}
+
+ private:
+  std::vector<AnsiString> lines_;
+};
+
+class TStringList : public TStrings {};

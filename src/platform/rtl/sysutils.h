@@ -1,0 +1,49 @@
+// Conversions, formatting settings, the clock and file-path helpers of the
+// run-time library, with the results and failures the system relies on.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/text.h"
+
+// Signed 32-bit: leading blanks, an optional sign, decimal digits or "$" hex.
+// Anything else raises EConvertError "'%s' is not a valid integer value".
+int StrToInt(const AnsiString& text);
+int StrToIntDef(const AnsiString& text, int default_value);
+AnsiString IntToStr(int value);
+
+// Uses DecimalSeparator; failures raise EConvertError "'%s' is not a valid floating point value".
+double StrToFloat(const AnsiString& text);
+// As StrToFloat, for a value stored in a 4-byte float: beyond its range fails the same way.
+float StrToSingle(const AnsiString& text);
+
+enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+
+AnsiString UpperCase(const AnsiString& text);  // ASCII letters only
+
+// Process-wide formatting settings (Windows-1251 texts).
+extern char DecimalSeparator;
+extern AnsiString ThousandSeparator;  // empty: no grouping
+extern char DateSeparator;
+extern AnsiString ShortDateFormat;
+extern AnsiString LongTimeFormat;
+
+// 1-based character access with the range check of the platform's strings:
+// an index outside 1..Length raises ERangeError.
+char& char_at(AnsiString& text, int index);
+
+// File paths.
+AnsiString ExtractFilePath(const AnsiString& path);  // folder with its trailing '/'
+AnsiString ChangeFileExt(const AnsiString& path, const AnsiString& extension);
+bool FileExists(const AnsiString& path);
+AnsiString executable_path();  // full path of the running program
+
+namespace rtl {
+// The current local date and time; tests install their own clock.
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+Clock set_clock(Clock clock);  // returns the replaced one; empty restores the system clock
+std::chrono::system_clock::time_point now();
+}  // namespace rtl
