@@ -229,8 +229,7 @@ void usb_drop_handle() {
 struct usb_device* usb_find_register() {
   for (struct usb_bus* bus = call_usb_get_busses(); bus != nullptr; bus = bus->next) {
     for (struct usb_device* device = bus->devices; device != nullptr; device = device->next) {
-      if (device->descriptor.idVendor == usb_vendor_id && device->descriptor.idProduct == usb_product_id)
-        return device;
+      if (device->descriptor.idVendor == usb_vendor_id && device->descriptor.idProduct == usb_product_id) return device;
     }
   }
   return nullptr;

@@ -32,7 +32,7 @@ extern const char* const libusb_entry_names[libusb_entry_count];
 
 // --- Library layer -------------------------------------------------------------------------------------------
 
-extern HMODULE libusb_module;                        // 0 when not loaded
+extern HMODULE libusb_module;                            // 0 when not loaded
 extern FARPROC libusb_entry_points[libusb_entry_count];  // nullptr: missing
 
 // Frees the library when loaded, loads it again, resolves the names and calls usb_init when it was found.

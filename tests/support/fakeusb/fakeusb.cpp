@@ -31,11 +31,20 @@ struct usb_bus* usb_busses = nullptr;
 
 namespace {
 
+#ifdef FAKEUSB_SIM
+// Over USB the register sends its F reply without the ACK chunk: the link sleeps instead of waiting for it.
+sim::Options usb_register_options() {
+  sim::Options options;
+  options.acknowledge_f = false;
+  return options;
+}
+#endif
+
 struct State {
-  std::deque<usb_bus> busses;                   // stable addresses
-  std::deque<struct usb_device> devices;        // stable addresses
-  std::vector<int> device_bus;                  // bus index of each device
-  std::set<usb_dev_handle*> handles;            // open handles
+  std::deque<usb_bus> busses;             // stable addresses
+  std::deque<struct usb_device> devices;  // stable addresses
+  std::vector<int> device_bus;            // bus index of each device
+  std::set<usb_dev_handle*> handles;      // open handles
   fakeusb_stats stats{};
   std::vector<unsigned char> written;
   std::deque<std::vector<std::uint8_t>> injected;
@@ -52,10 +61,12 @@ struct State {
   std::string throw_message;
   bool throw_pending = false;
 #ifdef FAKEUSB_SIM
-  std::unique_ptr<SimRegister> sim = std::make_unique<SimRegister>();
+  std::unique_ptr<sim::SimRegister> sim = std::make_unique<sim::SimRegister>(usb_register_options());
 #endif
 
-  State() { stats.opened_device = -1; }
+  State() {
+    stats.opened_device = -1;
+  }
   ~State() {
     for (usb_dev_handle* handle : handles) delete handle;
   }
@@ -66,7 +77,9 @@ std::unique_ptr<State>& state_slot() {
   return s;
 }
 
-State& state() { return *state_slot(); }
+State& state() {
+  return *state_slot();
+}
 
 int device_id(const struct usb_device* device) {
   State& s = state();
@@ -110,7 +123,9 @@ void usb_init(void) {
 
 void usb_set_debug(int) {}
 
-char* usb_strerror(void) { return const_cast<char*>("fake libusb error"); }
+char* usb_strerror(void) {
+  return const_cast<char*>("fake libusb error");
+}
 
 int usb_find_busses(void) {
   State& s = state();
@@ -149,7 +164,9 @@ int usb_find_devices(void) {
   return static_cast<int>(s.devices.size());
 }
 
-struct usb_bus* usb_get_busses(void) { return usb_busses; }
+struct usb_bus* usb_get_busses(void) {
+  return usb_busses;
+}
 
 usb_dev_handle* usb_open(struct usb_device* device) {
   State& s = state();
@@ -308,9 +325,15 @@ void fakeusb_fail_writes(int count, int result) {
   state().fail_writes_result = result;
 }
 
-void fakeusb_refuse_configuration(int result) { state().configuration_result = result; }
-void fakeusb_refuse_claim(int result) { state().claim_result = result; }
-void fakeusb_split_replies(int piece) { state().split = std::max(piece, 0); }
+void fakeusb_refuse_configuration(int result) {
+  state().configuration_result = result;
+}
+void fakeusb_refuse_claim(int result) {
+  state().claim_result = result;
+}
+void fakeusb_split_replies(int piece) {
+  state().split = std::max(piece, 0);
+}
 
 void fakeusb_flood(int length, unsigned char byte) {
   state().flood_length = std::max(length, 0);
@@ -340,9 +363,19 @@ std::size_t fakeusb_written(unsigned char* out, std::size_t size) {
 }
 
 #ifdef FAKEUSB_SIM
-SimRegister* fakeusb_sim(void) { return state().sim.get(); }
+sim::SimRegister* fakeusb_sim(void) {
+  return state().sim.get();
+}
+
+void fakeusb_new_sim(const sim::Options* options) {
+  state().sim = std::make_unique<sim::SimRegister>(options != nullptr ? *options : usb_register_options());
+  state().partial.clear();
+}
 #else
-SimRegister* fakeusb_sim(void) { return nullptr; }
+sim::SimRegister* fakeusb_sim(void) {
+  return nullptr;
+}
+void fakeusb_new_sim(const sim::Options*) {}
 #endif
 
 }  // extern "C"

@@ -35,26 +35,31 @@ struct fakeusb_stats {
 
 }  // extern "C"
 
+namespace sim {
 class SimRegister;
+struct Options;
+}  // namespace sim
 
 namespace fakeusb {
 
 // The control functions the fake exports, resolved once.
 struct Control {
-  void (*reset)();                                       // no busses, no faults, a fresh register
-  int (*add_bus)();                                      // the new bus's index
+  void (*reset)();                                                // no busses, no faults, a fresh register
+  int (*add_bus)();                                               // the new bus's index
   int (*add_device)(int bus, unsigned vendor, unsigned product);  // the new device's id
-  void (*fail_reads)(int count, int result);  // the next count bulk reads return result
+  void (*fail_reads)(int count, int result);                      // the next count bulk reads return result
   void (*fail_writes)(int count, int result);
   void (*refuse_configuration)(int result);  // usb_set_configuration returns result (0 accepts)
   void (*refuse_claim)(int result);
-  void (*split_replies)(int piece);  // each answer is read in pieces of at most piece bytes (0: whole)
+  void (*split_replies)(int piece);               // each answer is read in pieces of at most piece bytes (0: whole)
   void (*flood)(int length, unsigned char byte);  // every read returns length bytes of byte (0: off)
   void (*inject)(const unsigned char* bytes, int length);  // a chunk read before the register's own answers
-  void (*throw_on_read)(const char* message);  // the next bulk read throws the system's Exception
+  void (*throw_on_read)(const char* message);              // the next bulk read throws the system's Exception
   void (*stats)(fakeusb_stats* out);
   std::size_t (*written)(unsigned char* out, std::size_t size);  // every byte written; the total count
-  SimRegister* (*sim)();  // the register behind the device
+  sim::SimRegister* (*sim)();                                    // the register behind the device
+  // A fresh register with these options; nullptr: the fake's own (F replies without the ACK chunk).
+  void (*new_sim)(const sim::Options* options);
 
   std::vector<unsigned char> written_bytes() const {
     std::vector<unsigned char> bytes(written(nullptr, 0));
@@ -94,6 +99,7 @@ inline const Control& control() {
     get(r.stats, "fakeusb_get_stats");
     get(r.written, "fakeusb_written");
     get(r.sim, "fakeusb_sim");
+    get(r.new_sim, "fakeusb_new_sim");
     return r;
   }();
   return c;
