@@ -35,7 +35,7 @@ class UsbDeviceTest : public ::testing::Test {
     const int bus = fake().add_bus();
     return fake().add_device(bus, usb_vendor_id, usb_product_id);
   }
-  void inject(const std::vector<std::uint8_t>& chunk) { fake().inject(chunk.data(), static_cast<int>(chunk.size())); }
+  void inject(const std::vector<std::uint8_t>& chunk) { fake().inject(chunk.data(), static_cast<int>(chunk.size()), 0); }
 };
 
 TEST_F(UsbDeviceTest, LoadResolvesTheNamesTheLibraryExportsAndInitialisesIt) {

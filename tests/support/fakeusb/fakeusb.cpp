@@ -47,7 +47,11 @@ struct State {
   std::set<usb_dev_handle*> handles;      // open handles
   fakeusb_stats stats{};
   std::vector<unsigned char> written;
-  std::deque<std::vector<std::uint8_t>> injected;
+  struct Injected {
+    int due;  // the index of the first read that may return it
+    std::vector<std::uint8_t> bytes;
+  };
+  std::deque<Injected> injected;
   std::vector<std::uint8_t> partial;  // the unread rest of the chunk being read
   int fail_reads_left = 0;
   int fail_reads_result = 0;
@@ -58,6 +62,7 @@ struct State {
   int split = 0;
   int flood_length = 0;
   unsigned char flood_byte = 0;
+  int flood_due = 0;
   std::string throw_message;
   bool throw_pending = false;
 #ifdef FAKEUSB_SIM
@@ -245,7 +250,7 @@ int usb_bulk_write(usb_dev_handle* handle, int ep, const char* bytes, int size, 
 
 int usb_bulk_read(usb_dev_handle* handle, int ep, char* bytes, int size, int timeout) {
   State& s = state();
-  ++s.stats.reads;
+  const int index = s.stats.reads++;
   s.stats.last_read_size = size;
   s.stats.last_read_timeout = timeout;
   if (!usable(handle) || ep != 0x81 || bytes == nullptr || size < 0) return misuse();
@@ -257,14 +262,14 @@ int usb_bulk_read(usb_dev_handle* handle, int ep, char* bytes, int size, int tim
     --s.fail_reads_left;
     return s.fail_reads_result;
   }
-  if (s.flood_length > 0) {
+  if (s.flood_length > 0 && index >= s.flood_due) {
     const int n = std::min(size, s.flood_length);
     std::memset(bytes, s.flood_byte, static_cast<std::size_t>(n));
     return n;
   }
   if (s.partial.empty()) {
-    if (!s.injected.empty()) {
-      s.partial = std::move(s.injected.front());
+    if (!s.injected.empty() && s.injected.front().due <= index) {
+      s.partial = std::move(s.injected.front().bytes);
       s.injected.pop_front();
 #ifdef FAKEUSB_SIM
     } else if (s.sim->has_output()) {
@@ -335,14 +340,16 @@ void fakeusb_split_replies(int piece) {
   state().split = std::max(piece, 0);
 }
 
-void fakeusb_flood(int length, unsigned char byte) {
+void fakeusb_flood(int length, unsigned char byte, int after_reads) {
   state().flood_length = std::max(length, 0);
   state().flood_byte = byte;
+  state().flood_due = state().stats.reads + std::max(after_reads, 0);
 }
 
-void fakeusb_inject(const unsigned char* bytes, int length) {
+void fakeusb_inject(const unsigned char* bytes, int length, int after_reads) {
   if (bytes == nullptr || length < 0) return;
-  state().injected.emplace_back(bytes, bytes + length);
+  State& s = state();
+  s.injected.push_back({s.stats.reads + std::max(after_reads, 0), {bytes, bytes + length}});
 }
 
 void fakeusb_throw_on_read(const char* message) {
