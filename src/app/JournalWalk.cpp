@@ -11,12 +11,22 @@ namespace {
 
 const WideString text_node_name = u"#text";
 
-AnsiString as_text(const Variant& value) { return value.to_text(); }
-float as_number(const Variant& value) { return StrToSingle(value.to_text()); }
-float as_locale_number(const Variant& value) { return value.to_single(); }
-int as_int_or_0(const Variant& value) { return StrToIntDef(value.to_text(), 0); }
+AnsiString as_text(const Variant& value) {
+  return value.to_text();
+}
+float as_number(const Variant& value) {
+  return StrToSingle(value.to_text());
+}
+float as_locale_number(const Variant& value) {
+  return value.to_single();
+}
+int as_int_or_0(const Variant& value) {
+  return StrToIntDef(value.to_text(), 0);
+}
 // The low 16 bits, as the register's field holds them.
-std::int16_t as_int16(const Variant& value) { return static_cast<std::int16_t>(StrToInt(value.to_text())); }
+std::int16_t as_int16(const Variant& value) {
+  return static_cast<std::int16_t>(StrToInt(value.to_text()));
+}
 
 // Truncated toward zero; a number beyond the int range stops at its end
 // rather than wrapping into a nonsense receipt or Z-report number.
@@ -258,7 +268,9 @@ void TJournalWalk::StoreValue(int index, Variant value) {
       }
       return;
     case TS:
-      if (index == 0) put_text(value, [this]() -> ts& { return document().ts_record(); }, &ts::set_text);
+      if (index == 0)
+        put_text(
+            value, [this]() -> ts& { return document().ts_record(); }, &ts::set_text);
       return;
     case P:
     case CP:

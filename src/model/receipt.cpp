@@ -6,6 +6,5 @@ void check::reset_counters() {
 }
 
 int check::item_count() const {
-  return p_count + cp_count + d_count + s_count + m_count + i_count + o_count + l_count + h_count + vd_count +
-         e_count;
+  return p_count + cp_count + d_count + s_count + m_count + i_count + o_count + l_count + h_count + vd_count + e_count;
 }

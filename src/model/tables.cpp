@@ -1,8 +1,8 @@
 #include "model/tables.h"
 
 typ_work::typ_work()
-    : element_table{{"RQ", 0}, {"DAT", 1}, {"MAC", 2}, {"C", 3},    {"Z", 4},    {"TS", 5},   {"P", 6},  {"CP", 7},
-                    {"D", 8},  {"S", 9},   {"M", 10},  {"I", 11},   {"O", 12},   {"L", 13},   {"H", 14}, {"VD", 15},
+    : element_table{{"RQ", 0}, {"DAT", 1},  {"MAC", 2},  {"C", 3},   {"Z", 4},   {"TS", 5}, {"P", 6},  {"CP", 7},
+                    {"D", 8},  {"S", 9},    {"M", 10},   {"I", 11},  {"O", 12},  {"L", 13}, {"H", 14}, {"VD", 15},
                     {"E", 16}, {"TXS", 17}, {"Z_M", 18}, {"IO", 19}, {"NC", 20}, {"TX", 21}},
       attribute_table_RQ{{"V", 0}},
       attribute_table_DAT{{"FN", 0}, {"TN", 1}, {"ZN", 2}, {"DI", 3}, {"DT", 4}, {"V", 5}},
@@ -14,13 +14,13 @@ typ_work::typ_work()
       attribute_table_I{{"N", 0}, {"T", 1}, {"NM", 2}, {"SM", 3}},
       attribute_table_L{{"N", 0}},
       attribute_table_VD{{"N", 0}, {"NI", 1}},
-      attribute_table_E{{"N", 0},     {"NO", 1},    {"SM", 2},    {"SE", 3},  {"TX", 4},  {"TXPR", 5},
-                        {"TXSM", 6},  {"DTPR", 7},  {"DTSM", 8},  {"TXTY", 9}, {"TXAL", 10}, {"CS", 11},
-                        {"VD", 12},   {"TS", 13},   {"FN", 14},   {"NS", 15}},
+      attribute_table_E{{"N", 0},    {"NO", 1},   {"SM", 2},   {"SE", 3},   {"TX", 4},    {"TXPR", 5},
+                        {"TXSM", 6}, {"DTPR", 7}, {"DTSM", 8}, {"TXTY", 9}, {"TXAL", 10}, {"CS", 11},
+                        {"VD", 12},  {"TS", 13},  {"FN", 14},  {"NS", 15}},
       attribute_table_TS{{"TS", 0}},
       attribute_table_Z{{"NO", 0}},
-      attribute_table_TXS{{"TX", 0},   {"TS", 1},   {"TXPR", 2}, {"TXI", 3},  {"TXO", 4},  {"DTPR", 5},
-                          {"DTI", 6},  {"DTO", 7},  {"TXTY", 8}, {"TXAL", 9}, {"SMI", 10}, {"SMO", 11}},
+      attribute_table_TXS{{"TX", 0},  {"TS", 1},  {"TXPR", 2}, {"TXI", 3},  {"TXO", 4},  {"DTPR", 5},
+                          {"DTI", 6}, {"DTO", 7}, {"TXTY", 8}, {"TXAL", 9}, {"SMI", 10}, {"SMO", 11}},
       attribute_table_Z_M{{"T", 0}, {"NM", 1}, {"SMI", 2}, {"SMO", 3}},
       attribute_table_IO{{"T", 0}, {"NM", 1}, {"SMI", 2}, {"SMO", 3}, {"SMT", 4}},
       attribute_table_NC{{"NI", 0}, {"NO", 1}},
@@ -77,12 +77,12 @@ int typ_work::attribute_index_of(int code, const AnsiString& name) {
 }
 
 const typ_work::table* typ_work::attributes_of(int code) const {
-  const table* tables[] = {&attribute_table_RQ,  &attribute_table_DAT, &attribute_table_MAC, &attribute_table_C,
-                           &attribute_table_Z,   &attribute_table_TS,  &attribute_table_P,   &attribute_table_P,
-                           &attribute_table_D,   &attribute_table_D,   &attribute_table_M,   &attribute_table_I,
-                           &attribute_table_I,   &attribute_table_L,   &attribute_table_H,   &attribute_table_VD,
-                           &attribute_table_E,   &attribute_table_TXS, &attribute_table_Z_M, &attribute_table_IO,
-                           &attribute_table_NC,  &attribute_table_TX};
+  const table* tables[] = {&attribute_table_RQ, &attribute_table_DAT, &attribute_table_MAC, &attribute_table_C,
+                           &attribute_table_Z,  &attribute_table_TS,  &attribute_table_P,   &attribute_table_P,
+                           &attribute_table_D,  &attribute_table_D,   &attribute_table_M,   &attribute_table_I,
+                           &attribute_table_I,  &attribute_table_L,   &attribute_table_H,   &attribute_table_VD,
+                           &attribute_table_E,  &attribute_table_TXS, &attribute_table_Z_M, &attribute_table_IO,
+                           &attribute_table_NC, &attribute_table_TX};
   if (code < 0 || code > element_code::TX) return nullptr;
   return tables[code];
 }
@@ -100,8 +100,8 @@ void control::set_current_code(int code) {
 
 void control::enter_element(AnsiString tag) {
   using namespace element_code;
-  if (tag == "M" && (current_code == Z || current_code == TXS || current_code == Z_M || current_code == IO ||
-                     current_code == NC))
+  if (tag == "M" &&
+      (current_code == Z || current_code == TXS || current_code == Z_M || current_code == IO || current_code == NC))
     tag = "Z_M";
   set_current_code(tables.element_code_of(tag));
 }

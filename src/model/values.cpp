@@ -4,7 +4,9 @@
 
 namespace {
 // Characters [pos, pos + 2) of the text, fewer where it ends early.
-AnsiString piece(const AnsiString& text, std::size_t pos) { return pos < text.size() ? text.substr(pos, 2) : ""; }
+AnsiString piece(const AnsiString& text, std::size_t pos) {
+  return pos < text.size() ? text.substr(pos, 2) : "";
+}
 }  // namespace
 
 void date_e::parse(const AnsiString& text) {
@@ -16,7 +18,9 @@ void date_e::parse(const AnsiString& text) {
   day.set(d);
 }
 
-AnsiString date_e::two_digits(int n) { return n < 10 ? "0" + IntToStr(n) : IntToStr(n); }
+AnsiString date_e::two_digits(int n) {
+  return n < 10 ? "0" + IntToStr(n) : IntToStr(n);
+}
 
 AnsiString date_e::param_text() const {
   return two_digits(day.get()) + ";" + two_digits(month.get()) + ";" + two_digits(year.get()) + ";";
@@ -46,7 +50,9 @@ time_e::time_e(const AnsiString& text) {
   minute = StrToInt(piece(text, 3));
 }
 
-AnsiString time_e::param_text() const { return date_e::two_digits(hour) + ";" + date_e::two_digits(minute) + ";"; }
+AnsiString time_e::param_text() const {
+  return date_e::two_digits(hour) + ";" + date_e::two_digits(minute) + ";";
+}
 
 void sootv::clear() {
   count = 0;

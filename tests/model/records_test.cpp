@@ -9,7 +9,9 @@ namespace {
 struct Range {
   int first, last;
 };
-Range receipt_range(const rq& j) { return {j.first_receipt_no.get(), j.last_receipt_no.get()}; }
+Range receipt_range(const rq& j) {
+  return {j.first_receipt_no.get(), j.last_receipt_no.get()};
+}
 }  // namespace
 
 TEST(Journal, NewAndClearedJournals) {
@@ -211,8 +213,8 @@ TEST(TableDescriptor, CheckRange) {
   const t header(1, 1, 1, 1, 20, 2, 6, 1);
   EXPECT_EQ(header.get_rows(), 20);
   EXPECT_EQ(header.get_table_no(), 6);
-  const std::tuple<int, int, bool> cases[] = {{1, 20, true},  {5, 5, true},   {0, 5, false},
-                                              {3, 2, false},  {1, 21, false}, {-1, 20, false}};
+  const std::tuple<int, int, bool> cases[] = {{1, 20, true}, {5, 5, true},   {0, 5, false},
+                                              {3, 2, false}, {1, 21, false}, {-1, 20, false}};
   for (const auto& [first, last, ok] : cases) EXPECT_EQ(header.check_range(first, last), ok) << first << ".." << last;
   const t empty;
   EXPECT_FALSE(empty.check_range(1, 1));

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "model/tables.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 std::size_t attribute_rows(const typ_work& tables) {
@@ -16,8 +16,8 @@ TEST(NameTables, HoldAllRowsOfTheJournalFormat) {
   typ_work tables;
   EXPECT_EQ(tables.elements().size(), 22u);
   EXPECT_EQ(attribute_rows(tables), 92u);
-  const char* tags[] = {"RQ", "DAT", "MAC", "C", "Z",  "TS",  "P",   "CP", "D",  "S",  "M",
-                        "I",  "O",   "L",   "H", "VD", "E",   "TXS", "Z_M", "IO", "NC", "TX"};
+  const char* tags[] = {"RQ", "DAT", "MAC", "C", "Z",  "TS", "P",   "CP",  "D",  "S",  "M",
+                        "I",  "O",   "L",   "H", "VD", "E",  "TXS", "Z_M", "IO", "NC", "TX"};
   for (int code = 0; code < 22; ++code) EXPECT_EQ(tables.element_code_of(tags[code]), code) << tags[code];
   EXPECT_EQ(tables.attributes_of(element_code::CP), tables.attributes_of(element_code::P));
   EXPECT_NE(tables.attributes_of(element_code::Z_M), tables.attributes_of(element_code::M));
@@ -30,13 +30,13 @@ TEST(NameTables, AttributeLookups) {
     const char* name;
     int index;
   } cases[] = {
-      {element_code::H, "HT", 3},     {element_code::H, "HP", 2},     {element_code::H, "N", 0},
-      {element_code::CP, "PRC", 6},   {element_code::S, "N", 7},      {element_code::O, "SM", 3},
-      {element_code::TX, "TX", 0},    {element_code::TX, "TXAL", 6},  {element_code::E, "TX", 4},
-      {element_code::TXS, "TX", 0},   {element_code::E, "NS", 15},    {element_code::DAT, "V", 5},
-      {element_code::MAC, "NT", 1},   {element_code::Z_M, "SMO", 3},  {element_code::IO, "SMT", 4},
-      {element_code::NC, "NO", 1},    {element_code::TS, "TS", 0},    {element_code::M, "RRN", 5},
-      {element_code::VD, "NI", 1},    {element_code::C, "ON", 2},     {element_code::RQ, "V", 0},
+      {element_code::H, "HT", 3},   {element_code::H, "HP", 2},    {element_code::H, "N", 0},
+      {element_code::CP, "PRC", 6}, {element_code::S, "N", 7},     {element_code::O, "SM", 3},
+      {element_code::TX, "TX", 0},  {element_code::TX, "TXAL", 6}, {element_code::E, "TX", 4},
+      {element_code::TXS, "TX", 0}, {element_code::E, "NS", 15},   {element_code::DAT, "V", 5},
+      {element_code::MAC, "NT", 1}, {element_code::Z_M, "SMO", 3}, {element_code::IO, "SMT", 4},
+      {element_code::NC, "NO", 1},  {element_code::TS, "TS", 0},   {element_code::M, "RRN", 5},
+      {element_code::VD, "NI", 1},  {element_code::C, "ON", 2},    {element_code::RQ, "V", 0},
   };
   control state;
   for (const Case& c : cases) EXPECT_EQ(state.attribute_index_of(c.code, c.name), c.index) << c.code << c.name;
@@ -48,7 +48,7 @@ TEST(NameTables, UnlistedNamesAreEnteredOnceWithZero) {
   EXPECT_EQ(state.attribute_index_of(element_code::H, "X"), 0);
   EXPECT_EQ(state.name_tables().attributes_of(element_code::H)->size(), 4u);
   EXPECT_EQ(state.name_tables().attributes_of(element_code::H)->count("X"), 1u);
-  EXPECT_EQ(state.attribute_index_of(element_code::P, "n"), 0);  // case matters
+  EXPECT_EQ(state.attribute_index_of(element_code::P, "n"), 0);   // case matters
   EXPECT_EQ(state.attribute_index_of(element_code::P, "N "), 0);  // no trimming
   EXPECT_EQ(state.name_tables().attributes_of(element_code::CP)->size(), 10u);
 

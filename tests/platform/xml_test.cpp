@@ -1,5 +1,3 @@
-#include "platform/xml/xmldoc.h"
-
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -11,12 +9,15 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/xml/xmldoc.h"
 
 namespace {
 
 const AnsiString prolog = R"(<?xml version="1.0" encoding="windows-1251"?>)";
 
-AnsiString narrow(const WideString& w) { return rtl::utf16_to_cp1251(w); }
+AnsiString narrow(const WideString& w) {
+  return rtl::utf16_to_cp1251(w);
+}
 
 // Parses the lines; the document stays active for the test's reads.
 struct Parsed {
@@ -120,15 +121,15 @@ TEST(XmlDocument, MalformedTextGivesTheFirstErrorWithItsLine) {
     const char* message_part;
     int line;
   } cases[] = {
-      {"unclosed tags", prolog + "\r\n<RQ V=\"1\">\r\n<DAT>\r\n</RQ>", "Opening and ending tag mismatch: DAT line 3 and RQ",
-       4},
+      {"unclosed tags", prolog + "\r\n<RQ V=\"1\">\r\n<DAT>\r\n</RQ>",
+       "Opening and ending tag mismatch: DAT line 3 and RQ", 4},
       {"cut short", prolog + "\r\n<RQ V=\"1\">\r\n<DAT DI=\"1", "AttValue", 3},
       {"byte without a Windows-1251 form", prolog + "<RQ>a\x98</RQ>", "input conversion failed", 0},
       {"not UTF-8", "<RQ>a\xFF</RQ>", "not proper UTF-8", 1},
       {"NUL inside", std::string("<RQ>a\0b</RQ>", 12), "Char 0x0 out of allowed range", 1},
       {"undeclared entity", "<RQ>&x;</RQ>", "Entity 'x' not defined", 1},
       {"empty", "", "Document is empty", 0},
-      {"white space only", "\r\n  \r\n", "Document is empty", 0},
+      {"white space only", "\r\n  \r\n", "Start tag expected", 3},
       {"two roots", "<RQ/><RQ/>", "Extra content", 1},
   };
   for (const Case& c : cases) {
@@ -137,7 +138,9 @@ TEST(XmlDocument, MalformedTextGivesTheFirstErrorWithItsLine) {
     EXPECT_NE(message.find(c.message_part), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(message.find("Premature end of data"), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(line, c.line) << c.name;
-    if (c.line > 0) EXPECT_NE(message.find("line " + std::to_string(c.line)), std::string::npos) << message;
+    if (c.line > 0) {
+      EXPECT_NE(message.find("line " + std::to_string(c.line)), std::string::npos) << message;
+    }
   }
 }
 

@@ -69,7 +69,9 @@ void collect_error(void* context, xmlErrorPtr error) {
 
 void ignore_generic(void*, const char*, ...) {}
 
-xmlParserInputPtr refuse_external(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+xmlParserInputPtr refuse_external(const char*, const char*, xmlParserCtxtPtr) {
+  return nullptr;
+}
 
 // libxml2 keeps its handlers per thread; the parse installs its own and puts
 // back whatever the thread had.
@@ -236,9 +238,13 @@ IXMLNode IXMLNodeList::Nodes(int index) const {
 
 TXMLDocument::TXMLDocument() = default;
 
-TXMLDocument::~TXMLDocument() { SetActive(false); }
+TXMLDocument::~TXMLDocument() {
+  SetActive(false);
+}
 
-void TXMLDocument::SetXML(std::vector<AnsiString> lines) { lines_ = std::move(lines); }
+void TXMLDocument::SetXML(std::vector<AnsiString> lines) {
+  lines_ = std::move(lines);
+}
 
 void TXMLDocument::SetFileName(const AnsiString& path) {
   if (path == file_name_) return;
