@@ -20,6 +20,13 @@ double StrToFloat(const AnsiString& text);
 // As StrToFloat, for a value stored in a 4-byte float: beyond its range fails the same way.
 float StrToSingle(const AnsiString& text);
 
+// The value is rounded once, half away from zero on its exact decimal value: ffFixed and ffNumber to
+// the lesser of `precision` significant digits and `digits` decimals, written with exactly `digits`
+// decimals (ffNumber groups the integer digits by three with ThousandSeparator); an integer part longer
+// than the precision is written in ffGeneral's exponent form instead ("1.23456789E10"). ffGeneral keeps
+// `precision` significant digits without trailing zeros, in exponent form from 1E-5 down and beyond the
+// precision, with at least `digits` (0..4) exponent digits; ffExponent writes d.ddd...E+dd. A "-" only
+// when the rounded value is not zero. ffCurrency is not supported and raises EConvertError.
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
 

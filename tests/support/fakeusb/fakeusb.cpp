@@ -16,9 +16,7 @@
 
 #include "fakeusb/fakeusb_control.h"
 #include "platform/rtl/exceptions.h"
-#ifdef FAKEUSB_SIM
-#include "sim/sim_register.h"
-#endif
+#include "sim_register.h"
 
 struct usb_dev_handle {
   struct usb_device* device;
@@ -31,14 +29,12 @@ struct usb_bus* usb_busses = nullptr;
 
 namespace {
 
-#ifdef FAKEUSB_SIM
 // Over USB the register sends its F reply without the ACK chunk: the link sleeps instead of waiting for it.
 sim::Options usb_register_options() {
   sim::Options options;
   options.acknowledge_f = false;
   return options;
 }
-#endif
 
 struct State {
   std::deque<usb_bus> busses;             // stable addresses
@@ -65,13 +61,9 @@ struct State {
   int flood_due = 0;
   std::string throw_message;
   bool throw_pending = false;
-#ifdef FAKEUSB_SIM
   std::unique_ptr<sim::SimRegister> sim = std::make_unique<sim::SimRegister>(usb_register_options());
-#endif
 
-  State() {
-    stats.opened_device = -1;
-  }
+  State() { stats.opened_device = -1; }
   ~State() {
     for (usb_dev_handle* handle : handles) delete handle;
   }
@@ -242,9 +234,7 @@ int usb_bulk_write(usb_dev_handle* handle, int ep, const char* bytes, int size, 
   }
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes);
   s.written.insert(s.written.end(), data, data + size);
-#ifdef FAKEUSB_SIM
   s.sim->feed(data, static_cast<std::size_t>(size));
-#endif
   return size;
 }
 
@@ -271,10 +261,8 @@ int usb_bulk_read(usb_dev_handle* handle, int ep, char* bytes, int size, int tim
     if (!s.injected.empty() && s.injected.front().due <= index) {
       s.partial = std::move(s.injected.front().bytes);
       s.injected.pop_front();
-#ifdef FAKEUSB_SIM
     } else if (s.sim->has_output()) {
       s.partial = s.sim->take_chunk();
-#endif
     } else {
       return -ETIMEDOUT;
     }
@@ -369,7 +357,6 @@ std::size_t fakeusb_written(unsigned char* out, std::size_t size) {
   return w.size();
 }
 
-#ifdef FAKEUSB_SIM
 sim::SimRegister* fakeusb_sim(void) {
   return state().sim.get();
 }
@@ -378,11 +365,5 @@ void fakeusb_new_sim(const sim::Options* options) {
   state().sim = std::make_unique<sim::SimRegister>(options != nullptr ? *options : usb_register_options());
   state().partial.clear();
 }
-#else
-sim::SimRegister* fakeusb_sim(void) {
-  return nullptr;
-}
-void fakeusb_new_sim(const sim::Options*) {}
-#endif
 
 }  // extern "C"

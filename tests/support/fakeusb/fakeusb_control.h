@@ -51,12 +51,12 @@ struct Control {
   void (*fail_writes)(int count, int result);
   void (*refuse_configuration)(int result);  // usb_set_configuration returns result (0 accepts)
   void (*refuse_claim)(int result);
-  void (*split_replies)(int piece);               // each answer is read in pieces of at most piece bytes (0: whole)
+  void (*split_replies)(int piece);  // each answer is read in pieces of at most piece bytes (0: whole)
   // From the read after after_reads more reads on, every read returns length bytes of byte (length 0: off).
   void (*flood)(int length, unsigned char byte, int after_reads);
   // A chunk returned, ahead of the register's answers, by the first read after after_reads more reads.
   void (*inject)(const unsigned char* bytes, int length, int after_reads);
-  void (*throw_on_read)(const char* message);              // the next bulk read throws the system's Exception
+  void (*throw_on_read)(const char* message);  // the next bulk read throws the system's Exception
   void (*stats)(fakeusb_stats* out);
   std::size_t (*written)(unsigned char* out, std::size_t size);  // every byte written; the total count
   sim::SimRegister* (*sim)();                                    // the register behind the device

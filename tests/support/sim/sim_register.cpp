@@ -178,7 +178,7 @@ void SimRegister::on_select() {
   std::string answer = options_.select_answer;
   if (answer.empty()) answer = std::string("ECR") + digits_[0] + digits_[1] + ";";
   const Reply reply = take_step(On::select, 0).value_or(Reply{});
-  emit(Bytes(answer.begin(), answer.end()), reply, false, false);
+  emit(reply.text ? *reply.text : Bytes(answer.begin(), answer.end()), reply, false, false);
 }
 
 void SimRegister::on_frame() {
