@@ -131,6 +131,14 @@ TEST(XmlDocument, MalformedTextGivesTheFirstErrorWithItsLine) {
       {"empty", "", "Document is empty", 0},
       {"white space only", "\r\n  \r\n", "Start tag expected", 3},
       {"two roots", "<RQ/><RQ/>", "Extra content", 1},
+      // libxml2's own depth limit keeps the recursive walk's stack small.
+      {"nested too deep",
+       [] {
+         std::string deep;
+         for (int i = 0; i < 100000; ++i) deep += "<a>";
+         return deep;
+       }(),
+       "Excessive depth", 1},
   };
   for (const Case& c : cases) {
     int line = -1;
