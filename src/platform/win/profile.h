@@ -6,8 +6,8 @@
 #include "platform/rtl/text.h"
 
 // The first key of that name in the sections of that name counts (names compare without regard to
-// the case of ASCII letters). A missing file, section or key, or a
-// null section or key, gives the default (its trailing blanks dropped, as Windows does).
+// the case of ASCII letters). A missing file, section or key, or a null section or key, gives the
+// default (its trailing blanks dropped, as Windows does).
 
 // Copies at most size - 1 characters of the value (or of the default) and a NUL into out; returns the
 // number of characters copied. A size of 0 or a null out writes nothing.
