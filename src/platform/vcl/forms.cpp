@@ -309,6 +309,7 @@ void TApplication::Run() {
   Initialize();
   if (main_form_ && !terminated_) main_form_->Show();
   if (!terminated_) QApplication::exec();
+  DestroyForms();
 }
 
 void TApplication::ProcessMessages() {

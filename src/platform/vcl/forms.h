@@ -118,7 +118,7 @@ class TApplication : public TComponent {
   }
   TForm* MainForm() const { return main_form_; }
 
-  // Shows the main form and runs the message loop until Terminate.
+  // Shows the main form and runs the message loop until Terminate; then destroys the forms.
   void Run();
   // Handles the messages that are waiting, once, and returns.
   void ProcessMessages();
@@ -136,7 +136,7 @@ class TApplication : public TComponent {
   // The full path of the running program.
   AnsiString ExeName() const;
 
-  // Destroys the forms; the application then ends with nothing left on screen.
+  // Destroys the forms (and whatever else the application owns).
   void DestroyForms();
 
  private:
