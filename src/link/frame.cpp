@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "link/locked_code.h"
+
 crc_state crc_register;
 std::uint8_t reply_buffer[reply_buffer_size];
 
-void crc_step(crc_state& state, std::uint8_t c) {
+LINK_CODE void crc_step(crc_state& state, std::uint8_t c) {
   // Bit j of x is the XOR of bits j..7 of hi: the byte-wise division by x^16 + x^15 + 1.
   std::uint8_t x = state.hi;
   for (int shift = 1; shift < 8; ++shift) x ^= static_cast<std::uint8_t>(state.hi >> shift);
@@ -14,7 +16,7 @@ void crc_step(crc_state& state, std::uint8_t c) {
   state.hi = static_cast<std::uint8_t>(old_lo ^ ((x & 1u) << 7));
 }
 
-std::uint8_t* build_frame(const char* text, std::uint8_t* out) {
+LINK_CODE std::uint8_t* build_frame(const char* text, std::uint8_t* out) {
   const std::size_t n = std::strlen(text);
   out[0] = control_byte::LF;
   std::memcpy(out + 1, text, n);
@@ -28,7 +30,7 @@ std::uint8_t* build_frame(const char* text, std::uint8_t* out) {
   return out;
 }
 
-void crc_feed(int reset, std::uint8_t byte) {
+LINK_CODE void crc_feed(int reset, std::uint8_t byte) {
   if (reset == 1) {
     crc_register = {};
     return;

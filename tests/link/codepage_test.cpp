@@ -26,10 +26,20 @@ TEST(Base64, Decodes) {
     std::string in;
     const char* out;
   } cases[] = {
-      {"TWFu", "4D 61 6E"}, {"TWE=", "4D 61"},      {"TWE", "4D 61"},  {"TQ==", "4D"},
-      {"TQ", "4D"},         {"T", ""},              {"", ""},          {"TWFu\r\nTWFu", "4D 61 6E"},
-      {"AAAA", "00 00 00"}, {"TWFu-TWFu", "4D 61 6E"}, {"TW_u", "4D"}, {std::string("TWFu\0TWFu", 9), "4D 61 6E"},
-      {"TWFu TWFu", "4D 61 6E"}, {"////", "FF FF FF"},
+      {"TWFu", "4D 61 6E"},
+      {"TWE=", "4D 61"},
+      {"TWE", "4D 61"},
+      {"TQ==", "4D"},
+      {"TQ", "4D"},
+      {"T", ""},
+      {"", ""},
+      {"TWFu\r\nTWFu", "4D 61 6E"},
+      {"AAAA", "00 00 00"},
+      {"TWFu-TWFu", "4D 61 6E"},
+      {"TW_u", "4D"},
+      {std::string("TWFu\0TWFu", 9), "4D 61 6E"},
+      {"TWFu TWFu", "4D 61 6E"},
+      {"////", "FF FF FF"},
   };
   for (const auto& c : cases) {
     const std::string got = base64_decode(c.in);

@@ -31,3 +31,9 @@ class ERangeError : public Exception {
  public:
   using Exception::Exception;
 };
+
+// A value that could not be written to an INI file.
+class EIniFileException : public Exception {
+ public:
+  using Exception::Exception;
+};

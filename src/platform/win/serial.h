@@ -1,0 +1,55 @@
+// A serial port with the behaviour the register link expects of the Windows
+// serial functions: an unshared open by name, 8 data bits, no parity, two stop
+// bits, reads that wait a bounded time, writes that wait as long as it takes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class SerialPort {
+ public:
+  SerialPort() = default;
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // "COMn" opens /dev/ttyS(n-1); a name that begins with /dev/ opens that
+  // device. No other process may open it while it is open here.
+  bool open(const std::string& name);
+  bool is_open() const { return fd_ >= 0; }
+
+  // Queue sizes are the driver's own on this platform: accepted and ignored.
+  bool set_queues(std::size_t input, std::size_t output);
+  // Raw bytes at `baud` (one of is_supported_baud), 8 data bits, no parity,
+  // two stop bits, receiver on, modem lines ignored, no flow control.
+  bool set_line(unsigned baud);
+  // A read waits at most this long for its first byte.
+  bool set_read_timeout(unsigned milliseconds);
+  // Failures are ignored by the callers (pseudo-terminals have no such lines).
+  bool set_dtr(bool on);
+  bool set_rts(bool on);
+
+  // Reads up to size bytes; waits at most the read time-out for the first one.
+  // 0 on time-out, on a hung-up line, on an error and on a closed port.
+  std::size_t read(std::uint8_t* out, std::size_t size);
+  // Writes all bytes, waiting as long as the line needs. false on an error
+  // (the bytes written up to it stay written) and on a closed port.
+  bool write(const std::uint8_t* bytes, std::size_t size);
+  // Waits until every byte written has left.
+  bool drain();
+  // false when the port was not open or closing failed.
+  bool close();
+
+  static bool is_supported_baud(unsigned baud);
+
+ private:
+  int fd_ = -1;
+  unsigned read_timeout_ms_ = 0;
+};
+
+namespace serial_detail {
+// Sets a speed that has no B constant (termios2 with BOTHER); kept in a source
+// of its own because the kernel's termios2 header clashes with <termios.h>.
+bool set_custom_speed(int fd, unsigned baud);
+}  // namespace serial_detail
