@@ -1,4 +1,28 @@
-// The program's entry point; the start-up itself lives with the main window.
-int main() {
+// The program's entry point: the application with its five windows.
+#include "app/About.h"
+#include "app/Attention.h"
+#include "app/Unit1.h"
+#include "app/Unit53.h"
+#include "app/Xml_parse.h"
+
+int WinMain() {
+  try {
+    Application->Initialize();
+    Application->SetTitle("rontavel");
+    Application->CreateForm(Form3);
+    Application->CreateForm(Form53);
+    Application->CreateForm(Form54);
+    Application->CreateForm(Form4);
+    Application->CreateForm(Form11);
+    Application->Run();
+  } catch (const Exception& e) {
+    Application->ShowException(e);
+  } catch (...) {
+    Application->ShowException(Exception(""));
+  }
   return 0;
+}
+
+int main() {
+  return WinMain();
 }

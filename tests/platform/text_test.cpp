@@ -40,10 +40,12 @@ TEST(Text, LiteralIsWindows1251) {
 }
 
 TEST(Text, WhatHasNoFormBecomesAQuestionMark) {
-  EXPECT_EQ(rtl::utf8_to_cp1251("a\xE2\x82\xAC\xE4\xB8\xAD" "b"), "a\x88?b");  // euro sign, a CJK character
-  EXPECT_EQ(rtl::utf8_to_cp1251("\xF0\x9F\x98\x80"), "?");                    // outside the BMP
-  EXPECT_EQ(rtl::utf8_to_cp1251("\xC3"), "?");                                // cut sequence
-  EXPECT_EQ(rtl::utf8_to_cp1251("\xC0\xAF"), "??");                           // overlong
-  EXPECT_EQ(rtl::utf16_to_cp1251(u"\xD800x"), "?x");                          // lone surrogate
+  EXPECT_EQ(rtl::utf8_to_cp1251("a\xE2\x82\xAC\xE4\xB8\xAD"
+                                "b"),
+            "a\x88?b");                                     // euro sign, a CJK character
+  EXPECT_EQ(rtl::utf8_to_cp1251("\xF0\x9F\x98\x80"), "?");  // outside the BMP
+  EXPECT_EQ(rtl::utf8_to_cp1251("\xC3"), "?");              // cut sequence
+  EXPECT_EQ(rtl::utf8_to_cp1251("\xC0\xAF"), "??");         // overlong
+  EXPECT_EQ(rtl::utf16_to_cp1251(u"\xD800x"), "?x");        // lone surrogate
   EXPECT_EQ(rtl::utf16_to_cp1251(u"\U0001F600"), "?");
 }

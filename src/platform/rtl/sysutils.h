@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/text.h"
@@ -19,6 +20,13 @@ double StrToFloat(const AnsiString& text);
 // As StrToFloat, for a value stored in a 4-byte float: beyond its range fails the same way.
 float StrToSingle(const AnsiString& text);
 
+// The value is rounded once, half away from zero on its exact decimal value: ffFixed and ffNumber to
+// the lesser of `precision` significant digits and `digits` decimals, written with exactly `digits`
+// decimals (ffNumber groups the integer digits by three with ThousandSeparator); an integer part longer
+// than the precision is written in ffGeneral's exponent form instead ("1.23456789E10"). ffGeneral keeps
+// `precision` significant digits without trailing zeros, in exponent form from 1E-5 down and beyond the
+// precision, with at least `digits` (0..4) exponent digits; ffExponent writes d.ddd...E+dd. A "-" only
+// when the rounded value is not zero. ffCurrency is not supported and raises EConvertError.
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
 
@@ -41,8 +49,19 @@ AnsiString ChangeFileExt(const AnsiString& path, const AnsiString& extension);
 bool FileExists(const AnsiString& path);
 AnsiString executable_path();  // full path of the running program
 
+// Date and time texts. The format letters are the run-time library's: d dd m mm yy yyyy h hh n nn s ss
+// ("m" after an hour means minutes), ampm (12-hour clock), "/" for DateSeparator, text in quotes as it
+// stands. The time point's calendar fields are read as the local wall time (see rtl::now).
+AnsiString FormatDateTime(const AnsiString& format, std::chrono::system_clock::time_point when);
+AnsiString DateToStr(std::chrono::system_clock::time_point when);  // in ShortDateFormat
+AnsiString TimeToStr(std::chrono::system_clock::time_point when);  // in LongTimeFormat
+
 namespace rtl {
-// The current local date and time; tests install their own clock.
+// A file name of the system (Windows-1251) as the file system spells it (UTF-8).
+std::string os_path(const AnsiString& path);
+
+// The current local date and time: a time point whose calendar fields, read as UTC, are the local wall
+// time, so that tests can install a clock without caring for the time zone.
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 Clock set_clock(Clock clock);  // returns the replaced one; empty restores the system clock
 std::chrono::system_clock::time_point now();

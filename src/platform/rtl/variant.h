@@ -22,4 +22,6 @@ class Variant {
   std::optional<WideString> text_;
 };
 
-inline bool VarIsNull(const Variant& v) { return v.is_null(); }
+inline bool VarIsNull(const Variant& v) {
+  return v.is_null();
+}

@@ -1,0 +1,249 @@
+#include "app/Unit1.h"
+
+#include <cstdio>
+
+#include "app/About.h"
+#include "app/Unit53.h"
+#include "platform/rtl/sleep.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/win/profile.h"
+
+TForm3* Form3 = nullptr;
+AnsiString usb_port_name;
+
+namespace {
+
+const char* const usb_device_class = "Ports";
+const char* const usb_device_description = "STMicroelectronics Virtual COM Port";
+
+// Selects the item that equals the value read from fpinit.ini, or the fallback
+// item when nothing was read or nothing matches.
+void select_stored(TComboBox* box, const AnsiString& value, int fallback) {
+  int index = value.empty() ? -1 : box->Items().IndexOf(value);
+  box->SetItemIndex(index >= 0 ? index : fallback);
+}
+
+// A [Communication] value with the ten-character buffer of the original
+// configuration reader: at most nine characters arrive.
+AnsiString read_communication(const char* key, const AnsiString& file) {
+  char buffer[10];
+  const unsigned length = GetPrivateProfileString("Communication", key, "", buffer, sizeof buffer, file.c_str());
+  return AnsiString(buffer, length);
+}
+
+}  // namespace
+
+TForm3::TForm3(TComponent* owner) : TForm(owner) {
+  SetCaption("Tarvox"_a);
+  SetBorderStyle(bsToolWindow);
+  SetBorderIcons(biSystemMenu | biMinimize);
+  SetPosition(poScreenCenter);
+  SetClientSize(541, 280);
+
+  GroupBox1 = new TGroupBox(this);
+  GroupBox1->SetBounds(8, 4, 337, 232);
+  GroupBox1->SetCaption("Подключение к последовательному порту"_a);
+
+  Label1 = new TLabel(this);
+  Label1->SetParent(GroupBox1);
+  Label1->SetBounds(10, 28, 150, 16);
+  Label1->SetCaption("Последовательный порт:"_a);
+  ComboBox1 = new TComboBox(this, csDropDown);
+  ComboBox1->SetParent(GroupBox1);
+  ComboBox1->SetBounds(184, 24, 86, 24);
+  for (int i = 1; i <= 20; ++i) ComboBox1->Items().Add("COM" + IntToStr(i));
+
+  Label2 = new TLabel(this);
+  Label2->SetParent(GroupBox1);
+  Label2->SetBounds(10, 62, 150, 16);
+  Label2->SetCaption("Скорость порта (бод):"_a);
+  ComboBox2 = new TComboBox(this, csDropDownList);
+  ComboBox2->SetParent(GroupBox1);
+  ComboBox2->SetBounds(184, 58, 86, 24);
+  for (const char* speed : {"110", "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"})
+    ComboBox2->Items().Add(speed);
+
+  Label3 = new TLabel(this);
+  Label3->SetParent(GroupBox1);
+  Label3->SetBounds(10, 96, 150, 16);
+  Label3->SetCaption("Каса"_a);
+  ComboBox3 = new TComboBox(this, csDropDown);
+  ComboBox3->SetParent(GroupBox1);
+  ComboBox3->SetBounds(184, 92, 86, 24);
+  for (int i = 1; i <= 99; ++i) ComboBox3->Items().Add(IntToStr(i));
+
+  Shape1 = new TShape(this);
+  Shape1->SetParent(GroupBox1);
+  Shape1->SetBounds(280, 24, 49, 49);
+  Shape1->SetShape(stRoundSquare);
+  Shape1->SetBrushColor(clRed);
+
+  Button3 = new TButton(this);
+  Button3->SetParent(GroupBox1);
+  Button3->SetBounds(184, 136, 145, 27);
+  Button3->SetCaption("Подключить"_a);
+  Button3->OnClick = [this](TObject* sender) { Button3Click(sender); };
+
+  RadioButton1 = new TRadioButton(this);
+  RadioButton1->SetParent(GroupBox1);
+  RadioButton1->SetBounds(12, 176, 120, 20);
+  RadioButton1->SetCaption("Tarvox"_a);
+  RadioButton1->SetChecked(true);
+  RadioButton1->SetVisible(false);
+  RadioButton2 = new TRadioButton(this);
+  RadioButton2->SetParent(GroupBox1);
+  RadioButton2->SetBounds(12, 200, 120, 20);
+  RadioButton2->SetCaption("Krypton"_a);
+  RadioButton2->SetVisible(false);
+
+  GroupBox2 = new TGroupBox(this);
+  GroupBox2->SetBounds(353, 4, 180, 160);
+  GroupBox2->SetCaption("Подключение к USB"_a);
+  Shape2 = new TShape(this);
+  Shape2->SetParent(GroupBox2);
+  Shape2->SetBounds(66, 28, 49, 49);
+  Shape2->SetShape(stRoundSquare);
+  Shape2->SetBrushColor(clRed);
+  Button2 = new TButton(this);
+  Button2->SetParent(GroupBox2);
+  Button2->SetBounds(12, 112, 156, 27);
+  Button2->SetCaption("Подключить"_a);
+  Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
+
+  Button1 = new TButton(this);
+  Button1->SetBounds(441, 209, 92, 27);
+  Button1->SetCaption("Закрыть"_a);
+  Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
+
+  StatusBar1 = new TStatusBar(this);
+  StatusBar1->SetSimplePanel(true);
+
+  MainMenu1 = new TMainMenu(this);
+  N2 = new TMenuItem(this, MainMenu1);
+  N2->SetCaption("КЛЭФ"_a);
+  N2->SetEnabled(false);
+  N45 = new TMenuItem(this, N2);
+  N45->SetCaption("Вывод документов в электронном виде"_a);
+  N45->OnClick = [this](TObject* sender) { N45Click(sender); };
+  N5 = new TMenuItem(this, MainMenu1);
+  N5->SetCaption("О программе..."_a);
+  N5->OnClick = [this](TObject* sender) { N5Click(sender); };
+
+  ApplicationEvents1 = new TApplicationEvents(this);
+  ApplicationEvents1->OnActivate = [this](TObject* sender) { ApplicationEvents1Activate(sender); };
+  ApplicationEvents1->OnDeactivate = [this](TObject* sender) { ApplicationEvents1Deactivate(sender); };
+
+  ActionList1 = new TActionList(this);
+  Action1 = new TAction(this, ActionList1);
+  Action1->SetCaption("Action1"_a);
+  Action1->OnExecute = [this](TObject* sender) { Action1Execute(sender); };
+
+  OnCreate = [this](TObject* sender) { FormCreate(sender); };
+  OnActivate = [this](TObject* sender) { FormActivate(sender); };
+}
+
+// The serial port and the USB device stay as they are: only the disconnect buttons close them.
+TForm3::~TForm3() = default;
+
+void TForm3::FormCreate(TObject*) {
+  VersionText = "вер. 1.29 от 07.06.2017"_a;
+  SetCaption(Caption() + " " + VersionText);
+}
+
+void TForm3::FormActivate(TObject* Sender) {
+  Button1->SetEnabled(false);
+  Button3->SetEnabled(false);
+  N5->SetEnabled(false);
+  DecimalSeparator = '.';
+  usb_port_name.clear();
+
+  UsbProbeDone = false;
+  int device_index = 0;
+  for (int step = 1;; ++step) {
+    SetCaption("Тестирование USB устройств: Шаг "_a + IntToStr(step));
+    Sleep(100);
+    Repaint();
+    Application->ProcessMessages();
+    const int r = GetUSBPort(Sender, device_index, usb_device_class, usb_device_description, usb_port_name);
+    if (r == 0) {
+      UsbProbeDone = true;
+      break;
+    }
+    if (r == -2) {
+      usb_port_name.clear();
+      UsbProbeDone = true;
+      break;
+    }
+    ++device_index;
+  }
+
+  Sleep(1000);
+  SetCaption("Соединение с РРО"_a + " " + VersionText);
+  Form54->Label1->SetCaption("ПО Чтение чеков и Z-отчетов ("_a + VersionText + ")");
+
+  ExeDir = ExtractFilePath(Application->ExeName());
+  IniPath = ExeDir + "fpinit.ini";
+  if (!FileExists(IniPath)) {
+    ShowMessage("Файл fpinit.ini отсутствует.\n Создание файла!"_a);
+    // When the folder does not take the file, the reads below deliver nothing
+    // and the defaults are chosen; the message comes again next time.
+    if (std::FILE* file = std::fopen(rtl::os_path(IniPath).c_str(), "ab")) std::fclose(file);
+    const char* ini = IniPath.c_str();
+    WritePrivateProfileString("CountryMode", "Country code", "0", ini);
+    WritePrivateProfileString("Fiscal Printer", "ExtendedTax", "1", ini);
+    WritePrivateProfileString("LogFile", "Log", "0", ini);
+    WritePrivateProfileString("LogFile", "LogName", "tarvox.log", ini);
+    WritePrivateProfileString("Communication", "Port", "COM1", ini);
+    WritePrivateProfileString("Communication", "Speed", "9600", ini);
+    WritePrivateProfileString("Communication", "NCase", "1", ini);
+  }
+
+  select_stored(ComboBox1, UpperCase(read_communication("Port", IniPath)), 0);
+  select_stored(ComboBox2, read_communication("Speed", IniPath), 6);
+  select_stored(ComboBox3, read_communication("NCase", IniPath), 0);
+
+  Button1->SetEnabled(true);
+  Button3->SetEnabled(true);
+  N5->SetEnabled(true);
+}
+
+void TForm3::Button1Click(TObject*) {
+  Close();
+}
+
+void TForm3::Button3Click(TObject*) {}
+
+void TForm3::Button2Click(TObject*) {}
+
+void TForm3::Button5Click(TObject*) {}
+
+void TForm3::N5Click(TObject*) {
+  Form54->ShowModal();
+}
+
+void TForm3::N45Click(TObject*) {
+  Hide();
+  Form53->ShowModal();
+}
+
+void TForm3::Action1Execute(TObject*) {}
+
+void TForm3::ApplicationEvents1Activate(TObject*) {
+  AppActive = true;
+}
+
+void TForm3::ApplicationEvents1Deactivate(TObject*) {
+  AppActive = false;
+}
+
+bool TForm3::AppIsActive() {
+  return AppActive;
+}
+
+int TForm3::GetUSBPort(TObject*, int, const AnsiString&, const AnsiString&, AnsiString&) {
+  return 0;
+}
+
+int TForm3::RestoreUSBPort(TObject*, int, const AnsiString&, const AnsiString&, AnsiString&) {
+  return 0;
+}

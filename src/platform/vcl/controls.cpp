@@ -1,0 +1,726 @@
+#include "platform/vcl/controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/qt_text.h"
+
+using vcl::from_qt;
+using vcl::to_qt;
+
+// ---- TControl ----
+
+TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget) {
+  if (auto* container = dynamic_cast<TWinControl*>(owner)) SetParent(container);
+}
+
+TControl::~TControl() {
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  delete widget_;
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent == parent_) return;
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  parent_ = parent;
+  // A widget without a parent would become a window of its own: keep it hidden then.
+  widget_->setParent(parent ? parent->client() : nullptr);
+  if (parent) {
+    parent->children_.push_back(this);
+    widget_->setVisible(visible_);
+    Align();
+  }
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  widget_->setGeometry(left, top, width, height);
+  Align();
+}
+
+int TControl::Left() const {
+  return widget_->x();
+}
+int TControl::Top() const {
+  return widget_->y();
+}
+int TControl::Width() const {
+  return widget_->width();
+}
+int TControl::Height() const {
+  return widget_->height();
+}
+
+void TControl::SetVisible(bool visible) {
+  visible_ = visible;
+  if (parent_) widget_->setVisible(visible);
+}
+
+bool TControl::Enabled() const {
+  return widget_->isEnabled();
+}
+void TControl::SetEnabled(bool enabled) {
+  widget_->setEnabled(enabled);
+}
+
+void TControl::SetHint(const AnsiString& hint) {
+  hint_ = hint;
+  widget_->setToolTip(to_qt(hint));
+}
+
+void TControl::SetFontName(const AnsiString& name) {
+  QFont font = widget_->font();
+  font.setFamily(to_qt(name));
+  // The fixed-pitch faces of the other platform are rarely installed here;
+  // the hint makes the fallback a fixed-pitch face too.
+  static const char* const fixed_pitch[] = {"Courier New", "Courier", "Lucida Console", "Consolas", "Fixedsys"};
+  for (const char* face : fixed_pitch)
+    if (name == face) font.setStyleHint(QFont::TypeWriter);
+  widget_->setFont(font);
+}
+
+void TControl::SetFontHeight(int pixels) {
+  QFont font = widget_->font();
+  font.setPixelSize(pixels);
+  widget_->setFont(font);
+}
+
+void TControl::Update() {
+  widget_->repaint();
+}
+void TControl::Repaint() {
+  widget_->repaint();
+}
+
+void TControl::Align() {
+  if (!align_bottom_ || !parent_) return;
+  const QWidget* area = parent_->client();
+  const int height = widget_->height();
+  widget_->setGeometry(0, area->height() - height, area->width(), height);
+}
+
+// ---- TWinControl ----
+
+QWidget* TWinControl::client() const {
+  return widget();
+}
+
+// Children that outlive their container keep their widgets, which the
+// container's widget would otherwise take with it.
+TWinControl::~TWinControl() {
+  for (TControl* child : children_) {
+    child->widget_->setParent(nullptr);
+    child->parent_ = nullptr;
+  }
+}
+
+void TWinControl::Realign() {
+  for (TControl* child : children_) child->Align();
+}
+
+// ---- TButton ----
+
+TButton::TButton(TComponent* owner) : TControl(owner, new QPushButton) {
+  QObject::connect(static_cast<QPushButton*>(widget()), &QPushButton::clicked, [this] { Click(); });
+}
+
+void TButton::SetCaption(const AnsiString& caption) {
+  caption_ = caption;
+  static_cast<QPushButton*>(widget())->setText(to_qt(caption));
+}
+
+void TButton::Click() {
+  if (!Enabled()) return;
+  vcl::guarded([this] {
+    if (OnClick) OnClick(this);
+  });
+}
+
+// ---- TLabel ----
+
+TLabel::TLabel(TComponent* owner) : TControl(owner, new QLabel) {
+  static_cast<QLabel*>(widget())->setTextFormat(Qt::PlainText);
+}
+
+void TLabel::SetCaption(const AnsiString& caption) {
+  caption_ = caption;
+  auto* label = static_cast<QLabel*>(widget());
+  label->setText(to_qt(caption));
+  if (auto_size_) label->adjustSize();
+}
+
+void TLabel::SetAlignment(TAlignment alignment) {
+  const Qt::Alignment horizontal = alignment == taCenter         ? Qt::AlignHCenter
+                                   : alignment == taRightJustify ? Qt::AlignRight
+                                                                 : Qt::AlignLeft;
+  static_cast<QLabel*>(widget())->setAlignment(horizontal | Qt::AlignTop);
+}
+
+void TLabel::SetAutoSize(bool auto_size) {
+  auto_size_ = auto_size;
+  if (auto_size_) widget()->adjustSize();
+}
+
+// ---- TEdit ----
+
+TEdit::TEdit(TComponent* owner) : TControl(owner, new QLineEdit) {
+  QObject::connect(static_cast<QLineEdit*>(widget()), &QLineEdit::textChanged, [this] {
+    vcl::guarded([this] {
+      if (OnChange) OnChange(this);
+    });
+  });
+}
+
+AnsiString TEdit::Text() const {
+  return from_qt(static_cast<QLineEdit*>(widget())->text());
+}
+void TEdit::SetText(const AnsiString& text) {
+  static_cast<QLineEdit*>(widget())->setText(to_qt(text));
+}
+
+void TEdit::SetMaxLength(int length) {
+  static_cast<QLineEdit*>(widget())->setMaxLength(length > 0 ? length : 32767);
+}
+
+// ---- TMaskEdit ----
+
+TMaskEdit::TMaskEdit(TComponent* owner) : TEdit(owner) {}
+
+void TMaskEdit::SetEditMask(const AnsiString& mask) {
+  edit_mask_ = mask;
+  places_.clear();
+  save_literals_ = true;
+  blank_ = ' ';
+
+  // The mask itself runs to the first ';' that no '\' escapes.
+  std::size_t end = 0;
+  for (; end < mask.size() && mask[end] != ';'; ++end)
+    if (mask[end] == '\\') ++end;
+  end = std::min(end, mask.size());
+  if (end < mask.size()) {
+    const AnsiString rest = mask.substr(end + 1);
+    const std::size_t split = rest.find(';');
+    const AnsiString save = rest.substr(0, split);
+    save_literals_ = save != "0";
+    if (split != AnsiString::npos && split + 1 < rest.size()) blank_ = rest[split + 1];
+  }
+
+  QString qt_mask;
+  auto literal = [&](char c) {
+    places_ += c;
+    // Qt's mask characters need a '\' to stand for themselves.
+    if (std::string_view("AaNnXx90Dd#HhBb><!;[]{}\\").find(c) != std::string_view::npos) qt_mask += '\\';
+    qt_mask += to_qt(std::string_view(&c, 1));
+  };
+  for (std::size_t i = 0; i < end; ++i) {
+    const char c = mask[i];
+    char qt_place = 0;
+    switch (c) {
+      case '!':  // blanks of optional places lead rather than trail: places keep their positions here
+        continue;
+      case '>':
+      case '<':
+        qt_mask += c;
+        continue;
+      case '\\':
+        if (i + 1 < end) literal(mask[++i]);
+        continue;
+      case '0':
+        qt_place = '9';
+        break;  // a digit that must be there
+      case '9':
+        qt_place = '0';
+        break;  // a digit that may be left out
+      case '#':
+        qt_place = '#';
+        break;
+      case 'L':
+        qt_place = 'A';
+        break;
+      case 'l':
+        qt_place = 'a';
+        break;
+      case 'A':
+        qt_place = 'N';
+        break;
+      case 'a':
+        qt_place = 'n';
+        break;
+      case 'C':
+        qt_place = 'X';
+        break;
+      case 'c':
+        qt_place = 'x';
+        break;
+      case '/':
+        literal(DateSeparator);
+        continue;
+      case ':':
+        literal(':');
+        continue;
+      case '_':
+        literal(' ');
+        continue;
+      default:
+        literal(c);
+        continue;
+    }
+    places_ += '\0';
+    qt_mask += qt_place;
+  }
+  qt_mask += ';';
+  qt_mask += to_qt(std::string_view(&blank_, 1));
+  static_cast<QLineEdit*>(widget())->setInputMask(places_.empty() ? QString() : qt_mask);
+}
+
+AnsiString TMaskEdit::Text() const {
+  if (places_.empty()) return TEdit::Text();
+  const AnsiString shown = from_qt(static_cast<QLineEdit*>(widget())->displayText());
+  AnsiString text;
+  for (std::size_t i = 0; i < places_.size(); ++i) {
+    if (places_[i] != '\0') {
+      if (save_literals_) text += places_[i];
+      continue;
+    }
+    const char c = i < shown.size() ? shown[i] : blank_;
+    text += c == blank_ ? ' ' : c;
+  }
+  return text;
+}
+
+void TMaskEdit::SetText(const AnsiString& text) {
+  if (places_.empty()) return TEdit::SetText(text);
+  // Lay the text over the places; literals given with it are stepped over.
+  AnsiString shown;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < places_.size(); ++i) {
+    if (places_[i] != '\0') {
+      shown += places_[i];
+      if (save_literals_ && from < text.size()) ++from;
+      continue;
+    }
+    const char c = from < text.size() ? text[from++] : ' ';
+    shown += c == ' ' ? blank_ : c;
+  }
+  static_cast<QLineEdit*>(widget())->setText(to_qt(shown));
+}
+
+// ---- TComboBox ----
+
+namespace vcl {
+class ComboItems : public TStrings {
+ public:
+  explicit ComboItems(TComboBox* box) : box_(box) {}
+
+ protected:
+  void inserted(int index) override { box_->item_inserted(index); }
+  void deleted(int index) override { box_->item_deleted(index); }
+  void changed(int index) override { box_->item_changed(index); }
+  void cleared() override { box_->items_cleared(); }
+
+ private:
+  TComboBox* box_;
+};
+}  // namespace vcl
+
+class TComboBox::Parts {
+ public:
+  QComboBox* combo = nullptr;  // the drop-down styles
+  QLineEdit* edit = nullptr;   // the simple style: an edit above a list
+  QListWidget* list = nullptr;
+
+  QLineEdit* line() const { return combo ? combo->lineEdit() : edit; }
+};
+
+namespace {
+QWidget* combo_widget(TComboBoxStyle style) {
+  if (style != csSimple) {
+    auto* combo = new QComboBox;
+    combo->setEditable(style == csDropDown);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMaxVisibleItems(8);
+    return combo;
+  }
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(new QLineEdit);
+  layout->addWidget(new QListWidget, 1);
+  return box;
+}
+}  // namespace
+
+TComboBox::TComboBox(TComponent* owner, TComboBoxStyle style)
+    : TControl(owner, combo_widget(style)),
+      style_(style),
+      items_(std::make_unique<vcl::ComboItems>(this)),
+      parts_(std::make_unique<Parts>()) {
+  if (style != csSimple) {
+    parts_->combo = static_cast<QComboBox*>(widget());
+    QObject::connect(parts_->combo, &QComboBox::activated, [this](int index) { picked(index); });
+  } else {
+    parts_->edit = widget()->findChild<QLineEdit*>();
+    parts_->list = widget()->findChild<QListWidget*>();
+    QObject::connect(parts_->list, &QListWidget::currentRowChanged, [this](int row) {
+      if (row >= 0) picked(row);
+    });
+  }
+  if (QLineEdit* line = parts_->line()) QObject::connect(line, &QLineEdit::textEdited, [this] { typed(); });
+}
+
+TComboBox::~TComboBox() = default;
+
+TStrings& TComboBox::Items() {
+  return *items_;
+}
+
+void TComboBox::SetItemIndex(int index) {
+  item_index_ = index >= 0 && index < items_->Count() ? index : -1;
+  show_index();
+  if (QLineEdit* line = parts_->line()) {
+    const QSignalBlocker block(line);
+    line->setText(item_index_ >= 0 ? to_qt(items_->Strings(item_index_)) : QString());
+  }
+}
+
+AnsiString TComboBox::Text() const {
+  if (style_ == csDropDownList) return item_index_ >= 0 ? items_->Strings(item_index_) : AnsiString();
+  return from_qt(parts_->line()->text());
+}
+
+void TComboBox::SetText(const AnsiString& text) {
+  if (style_ == csDropDownList) return SetItemIndex(items_->IndexOf(text));
+  item_index_ = items_->IndexOf(text);
+  show_index();
+  const QSignalBlocker block(parts_->line());
+  parts_->line()->setText(to_qt(text));
+}
+
+void TComboBox::SetMaxLength(int length) {
+  if (QLineEdit* line = parts_->line()) line->setMaxLength(length > 0 ? length : 32767);
+}
+
+// The widget's own selection follows item_index_; the edit text never follows
+// changes of the items, as the user's typing must survive them.
+void TComboBox::show_index() {
+  QLineEdit* line = parts_->line();
+  const QString text = line ? line->text() : QString();
+  if (parts_->combo) {
+    const QSignalBlocker block(parts_->combo);
+    parts_->combo->setCurrentIndex(item_index_);
+  } else {
+    const QSignalBlocker block(parts_->list);
+    parts_->list->setCurrentRow(item_index_);
+  }
+  if (line && line->text() != text) {
+    const QSignalBlocker block(line);
+    line->setText(text);
+  }
+}
+
+void TComboBox::item_inserted(int index) {
+  {
+    const QSignalBlocker block_combo(parts_->combo);
+    const QSignalBlocker block_list(parts_->list);
+    const QString text = to_qt(items_->Strings(index));
+    if (parts_->combo)
+      parts_->combo->insertItem(index, text);
+    else
+      parts_->list->insertItem(index, text);
+  }
+  if (item_index_ >= index) ++item_index_;
+  show_index();
+}
+
+void TComboBox::item_deleted(int index) {
+  {
+    QLineEdit* line = parts_->line();
+    const QSignalBlocker block_line(line);
+    const QString text = line ? line->text() : QString();
+    const QSignalBlocker block_combo(parts_->combo);
+    const QSignalBlocker block_list(parts_->list);
+    if (parts_->combo)
+      parts_->combo->removeItem(index);
+    else
+      delete parts_->list->takeItem(index);
+    if (line) line->setText(text);
+  }
+  if (item_index_ == index)
+    item_index_ = -1;
+  else if (item_index_ > index)
+    --item_index_;
+  show_index();
+}
+
+void TComboBox::item_changed(int index) {
+  const QString text = to_qt(items_->Strings(index));
+  if (parts_->combo) {
+    const QSignalBlocker block(parts_->combo);
+    parts_->combo->setItemText(index, text);
+  } else {
+    parts_->list->item(index)->setText(text);
+  }
+}
+
+void TComboBox::items_cleared() {
+  {
+    QLineEdit* line = parts_->line();
+    const QSignalBlocker block_line(line);
+    const QString text = line ? line->text() : QString();
+    const QSignalBlocker block_combo(parts_->combo);
+    const QSignalBlocker block_list(parts_->list);
+    if (parts_->combo)
+      parts_->combo->clear();
+    else
+      parts_->list->clear();
+    if (line) line->setText(text);
+  }
+  item_index_ = -1;
+}
+
+void TComboBox::picked(int index) {
+  item_index_ = index;
+  if (parts_->edit) {
+    const QSignalBlocker block(parts_->edit);
+    parts_->edit->setText(to_qt(items_->Strings(index)));
+  }
+  vcl::guarded([this] {
+    if (OnChange) OnChange(this);
+  });
+}
+
+void TComboBox::typed() {
+  item_index_ = -1;
+  if (parts_->list) {
+    const QSignalBlocker block(parts_->list);
+    parts_->list->setCurrentRow(-1);
+  }
+  vcl::guarded([this] {
+    if (OnChange) OnChange(this);
+  });
+}
+
+// ---- TListBox ----
+
+namespace vcl {
+
+// Rows are counted here rather than read from the list, so that the view sees
+// the old count until each change has been announced to it.
+class ListModel : public QAbstractListModel {
+ public:
+  explicit ListModel(const TStrings& items) : items_(items) {}
+
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= items_.Count()) return {};
+    return to_qt(items_.Strings(index.row()));
+  }
+
+  void insert(int row) {
+    beginInsertRows({}, row, row);
+    ++rows_;
+    endInsertRows();
+  }
+  void remove(int row) {
+    beginRemoveRows({}, row, row);
+    --rows_;
+    endRemoveRows();
+  }
+  void change(int row) { emit dataChanged(index(row), index(row)); }
+  void reset() {
+    beginResetModel();
+    rows_ = items_.Count();
+    endResetModel();
+  }
+
+ private:
+  const TStrings& items_;
+  int rows_ = 0;
+};
+
+class ListItems : public TStrings {
+ public:
+  ListModel* model = nullptr;
+
+ protected:
+  void inserted(int index) override { model->insert(index); }
+  void deleted(int index) override { model->remove(index); }
+  void changed(int index) override { model->change(index); }
+  void cleared() override { model->reset(); }
+};
+
+namespace {
+class RowHeight : public QStyledItemDelegate {
+ public:
+  RowHeight(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+  }
+
+ private:
+  int height_;
+};
+}  // namespace
+
+}  // namespace vcl
+
+TListBox::TListBox(TComponent* owner) : TControl(owner, new QListView), items_(std::make_unique<vcl::ListItems>()) {
+  model_ = std::make_unique<vcl::ListModel>(*items_);
+  items_->model = model_.get();
+  auto* view = static_cast<QListView*>(widget());
+  view->setUniformItemSizes(true);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setModel(model_.get());
+}
+
+TListBox::~TListBox() {
+  // The view goes first, while the model it watches still exists.
+  static_cast<QListView*>(widget())->setModel(nullptr);
+}
+
+TStrings& TListBox::Items() {
+  return *items_;
+}
+
+int TListBox::ItemIndex() const {
+  const QModelIndex current = static_cast<QListView*>(widget())->currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void TListBox::SetItemIndex(int index) {
+  static_cast<QListView*>(widget())->setCurrentIndex(model_->index(index));
+}
+
+void TListBox::SetItemHeight(int pixels) {
+  auto* view = static_cast<QListView*>(widget());
+  view->setItemDelegate(new vcl::RowHeight(pixels, view));
+}
+
+// ---- TCheckBox, TRadioButton, TGroupBox ----
+
+TCheckBox::TCheckBox(TComponent* owner) : TControl(owner, new QCheckBox) {}
+
+void TCheckBox::SetCaption(const AnsiString& caption) {
+  caption_ = caption;
+  static_cast<QCheckBox*>(widget())->setText(to_qt(caption));
+}
+
+bool TCheckBox::Checked() const {
+  return static_cast<QCheckBox*>(widget())->isChecked();
+}
+void TCheckBox::SetChecked(bool checked) {
+  static_cast<QCheckBox*>(widget())->setChecked(checked);
+}
+
+TRadioButton::TRadioButton(TComponent* owner) : TControl(owner, new QRadioButton) {}
+
+void TRadioButton::SetCaption(const AnsiString& caption) {
+  caption_ = caption;
+  static_cast<QRadioButton*>(widget())->setText(to_qt(caption));
+}
+
+bool TRadioButton::Checked() const {
+  return static_cast<QRadioButton*>(widget())->isChecked();
+}
+void TRadioButton::SetChecked(bool checked) {
+  static_cast<QRadioButton*>(widget())->setChecked(checked);
+}
+
+TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner, new QGroupBox) {}
+
+void TGroupBox::SetCaption(const AnsiString& caption) {
+  caption_ = caption;
+  static_cast<QGroupBox*>(widget())->setTitle(to_qt(caption));
+}
+
+// ---- TShape ----
+
+namespace vcl {
+class ShapeWidget : public QWidget {
+ public:
+  const TShape* shape = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!shape) return;
+    const TShape* shape_ = shape;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TColor c = shape_->brush_color_;
+    painter.setBrush(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    painter.setPen(Qt::black);
+    QRectF area(0.5, 0.5, width() - 1.0, height() - 1.0);
+    const TShapeType kind = shape_->shape_;
+    if (kind == stSquare || kind == stRoundSquare || kind == stCircle) {
+      const double side = std::min(area.width(), area.height());
+      area = QRectF(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
+    }
+    switch (kind) {
+      case stRoundRect:
+      case stRoundSquare:
+        painter.drawRoundedRect(area, area.width() / 8, area.height() / 8);
+        break;
+      case stEllipse:
+      case stCircle:
+        painter.drawEllipse(area);
+        break;
+      default:
+        painter.drawRect(area);
+    }
+  }
+};
+}  // namespace vcl
+
+TShape::TShape(TComponent* owner) : TControl(owner, new vcl::ShapeWidget) {
+  static_cast<vcl::ShapeWidget*>(widget())->shape = this;
+}
+
+void TShape::SetShape(TShapeType shape) {
+  shape_ = shape;
+  widget()->update();
+}
+
+void TShape::SetBrushColor(TColor color) {
+  brush_color_ = color;
+  widget()->update();
+}
+
+// ---- TStatusBar ----
+
+TStatusBar::TStatusBar(TComponent* owner) : TControl(owner, new QStatusBar) {
+  auto* bar = static_cast<QStatusBar*>(widget());
+  bar->setSizeGripEnabled(false);
+  auto* text = new QLabel;
+  text->setTextFormat(Qt::PlainText);
+  bar->addWidget(text, 1);
+  bar->resize(bar->width(), 19);
+  SetAlignBottom();
+  Align();
+}
+
+void TStatusBar::SetSimpleText(const AnsiString& text) {
+  simple_text_ = text;
+  widget()->findChild<QLabel*>()->setText(to_qt(text));
+}

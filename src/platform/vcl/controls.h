@@ -1,0 +1,252 @@
+// Controls over Qt widgets. Every text is Windows-1251 here and converted at
+// the widget; no Qt type appears in this header beyond a forward declaration.
+#pragma once
+
+#include <memory>
+
+#include "platform/rtl/strings.h"
+#include "platform/vcl/classes.h"
+
+class QWidget;
+class TWinControl;
+
+namespace vcl {
+class ComboItems;
+class ListItems;
+class ListModel;
+class ShapeWidget;
+}  // namespace vcl
+
+class TControl : public TComponent {
+ public:
+  ~TControl() override;
+
+  TWinControl* Parent() const { return parent_; }
+  // Places the control on a container; a control owned by a container starts there.
+  void SetParent(TWinControl* parent);
+
+  void SetBounds(int left, int top, int width, int height);
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+
+  // The control's own flag: a visible control on a hidden form is still Visible.
+  bool Visible() const { return visible_; }
+  virtual void SetVisible(bool visible);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
+  const AnsiString& Hint() const { return hint_; }
+  void SetHint(const AnsiString& hint);
+
+  void SetFontName(const AnsiString& name);  // a fixed-pitch name falls back to a fixed-pitch face
+  void SetFontHeight(int pixels);
+
+  // Paints the control now, not at the next turn of the message loop.
+  void Update();
+  void Repaint();
+
+  // The Qt widget, for the layer itself and for tests that look at pixels.
+  QWidget* widget() const { return widget_; }
+
+ protected:
+  TControl(TComponent* owner, QWidget* widget);
+  // A control that sits along the bottom of its container at full width.
+  void SetAlignBottom() { align_bottom_ = true; }
+  void Align();
+
+ private:
+  friend class TWinControl;
+
+  QWidget* widget_;
+  TWinControl* parent_ = nullptr;
+  bool visible_ = true;
+  bool align_bottom_ = false;
+  AnsiString hint_;
+};
+
+// A control that holds other controls.
+class TWinControl : public TControl {
+ public:
+  ~TWinControl() override;
+  // Where children are placed (a form's client area, the inside of a group box).
+  virtual QWidget* client() const;
+
+ protected:
+  using TControl::TControl;
+  void Realign();
+
+ private:
+  friend class TControl;
+  std::vector<TControl*> children_;
+};
+
+class TButton : public TControl {
+ public:
+  explicit TButton(TComponent* owner);
+  const AnsiString& Caption() const { return caption_; }
+  void SetCaption(const AnsiString& caption);
+  // Presses the button as the user would; an exception goes to the application.
+  void Click();
+  TNotifyEvent OnClick;
+
+ private:
+  AnsiString caption_;
+};
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* owner);
+  const AnsiString& Caption() const { return caption_; }
+  void SetCaption(const AnsiString& caption);
+  void SetAlignment(TAlignment alignment);
+  // On by default: the label's width follows its text.
+  void SetAutoSize(bool auto_size);
+
+ private:
+  AnsiString caption_;
+  bool auto_size_ = true;
+};
+
+class TEdit : public TControl {
+ public:
+  explicit TEdit(TComponent* owner);
+  virtual AnsiString Text() const;
+  virtual void SetText(const AnsiString& text);
+  void SetMaxLength(int length);  // 0: no limit
+  TNotifyEvent OnChange;          // every change of the text, typed or set
+};
+
+// An edit that keeps the literal characters of its mask. The mask reads
+// "[!]mask;save-literals;blank": 0 a required digit, 9 an optional digit, '/'
+// the date separator, ':' the time separator, '\' makes the next character
+// literal. Text gives a blank for every unfilled place.
+class TMaskEdit : public TEdit {
+ public:
+  explicit TMaskEdit(TComponent* owner);
+  void SetEditMask(const AnsiString& mask);
+  const AnsiString& EditMask() const { return edit_mask_; }
+  AnsiString Text() const override;
+  void SetText(const AnsiString& text) override;
+
+ private:
+  AnsiString edit_mask_;
+  AnsiString places_;  // per position: the literal, or '\0' for a place to fill
+  bool save_literals_ = true;
+  char blank_ = ' ';
+};
+
+class TComboBox : public TControl {
+ public:
+  // csDropDown: list and typing; csDropDownList: choice from the list only;
+  // csSimple: an edit above an always open list.
+  explicit TComboBox(TComponent* owner, TComboBoxStyle style = csDropDown);
+  ~TComboBox() override;
+
+  TComboBoxStyle Style() const { return style_; }
+  TStrings& Items();
+  // -1 when nothing is picked, as after the user typed into the edit.
+  int ItemIndex() const { return item_index_; }
+  void SetItemIndex(int index);
+  AnsiString Text() const;
+  void SetText(const AnsiString& text);
+  void SetMaxLength(int length);
+  // The user picking an item or typing; not programmatic changes.
+  TNotifyEvent OnChange;
+
+ private:
+  friend class vcl::ComboItems;
+  void item_inserted(int index);
+  void item_deleted(int index);
+  void item_changed(int index);
+  void items_cleared();
+  void show_index();
+  void picked(int index);
+  void typed();
+
+  TComboBoxStyle style_;
+  int item_index_ = -1;
+  std::unique_ptr<vcl::ComboItems> items_;
+  class Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// A list box whose items live only in its string list: the view asks for the
+// lines it shows, so adding thousands of lines costs no widget per line.
+class TListBox : public TControl {
+ public:
+  explicit TListBox(TComponent* owner);
+  ~TListBox() override;
+  TStrings& Items();
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  void SetItemHeight(int pixels);
+
+ private:
+  std::unique_ptr<vcl::ListModel> model_;
+  std::unique_ptr<vcl::ListItems> items_;
+};
+
+class TCheckBox : public TControl {
+ public:
+  explicit TCheckBox(TComponent* owner);
+  const AnsiString& Caption() const { return caption_; }
+  void SetCaption(const AnsiString& caption);
+  bool Checked() const;
+  void SetChecked(bool checked);
+
+ private:
+  AnsiString caption_;
+};
+
+class TRadioButton : public TControl {
+ public:
+  explicit TRadioButton(TComponent* owner);
+  const AnsiString& Caption() const { return caption_; }
+  void SetCaption(const AnsiString& caption);
+  bool Checked() const;
+  void SetChecked(bool checked);
+
+ private:
+  AnsiString caption_;
+};
+
+class TGroupBox : public TWinControl {
+ public:
+  explicit TGroupBox(TComponent* owner);
+  const AnsiString& Caption() const { return caption_; }
+  void SetCaption(const AnsiString& caption);
+
+ private:
+  AnsiString caption_;
+};
+
+class TShape : public TControl {
+ public:
+  explicit TShape(TComponent* owner);
+  TShapeType Shape() const { return shape_; }
+  void SetShape(TShapeType shape);
+  TColor BrushColor() const { return brush_color_; }
+  void SetBrushColor(TColor color);
+
+ private:
+  friend class vcl::ShapeWidget;
+  TShapeType shape_ = stRectangle;
+  TColor brush_color_ = clWhite;
+};
+
+// A status bar along the bottom of its form with one simple panel.
+class TStatusBar : public TControl {
+ public:
+  explicit TStatusBar(TComponent* owner);
+  void SetSimplePanel(bool simple) { simple_panel_ = simple; }
+  bool SimplePanel() const { return simple_panel_; }
+  const AnsiString& SimpleText() const { return simple_text_; }
+  void SetSimpleText(const AnsiString& text);
+
+ private:
+  bool simple_panel_ = true;
+  AnsiString simple_text_;
+};

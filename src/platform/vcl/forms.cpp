@@ -1,0 +1,434 @@
+#include "platform/vcl/forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/modal.h"
+#include "platform/vcl/qt_text.h"
+
+using vcl::from_qt;
+using vcl::to_qt;
+
+namespace vcl {
+
+void guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (...) {
+    Application->HandleException();
+  }
+}
+
+// The form's window: the window system's close box asks the form.
+class FormWidget : public QWidget {
+ public:
+  TForm* form = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    if (form) form->close_box();
+  }
+};
+
+namespace {
+// The client area keeps the controls aligned to its edges when it is resized.
+class ClientWidget : public QWidget {
+ public:
+  std::function<void()> resized;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (resized) resized();
+  }
+};
+
+void bring_to_front(QWidget* window) {
+  // The offscreen platform has no stacking order and says so on every raise.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) window->raise();
+  window->activateWindow();
+}
+
+QApplication* qt_application() {
+  if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
+  static int argc = 1;
+  static char name[] = "rontavel";
+  static char* argv[] = {name, nullptr};
+  auto* app = new QApplication(argc, argv);
+  // Closing the main form ends the application, not closing the last window.
+  app->setQuitOnLastWindowClosed(false);
+  return app;
+}
+}  // namespace
+
+}  // namespace vcl
+
+// ---- TForm ----
+
+namespace {
+QWidget* new_frame() {
+  vcl::qt_application();
+  return new vcl::FormWidget;
+}
+}  // namespace
+
+TForm::TForm(TComponent* owner) : TWinControl(owner, new_frame()), frame_(static_cast<vcl::FormWidget*>(widget())) {
+  // A form owned by another form is still a window of its own.
+  SetParent(nullptr);
+  TControl::SetVisible(false);
+  frame_->form = this;
+  auto* client = new vcl::ClientWidget;
+  client->resized = [this] { Realign(); };
+  client_ = client;
+  auto* layout = new QVBoxLayout(frame_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(client_);
+  apply_window_flags();
+  SetClientSize(320, 240);
+}
+
+TForm::~TForm() {
+  // The controls go while the window that holds their widgets still stands.
+  DestroyComponents();
+  frame_->form = nullptr;
+}
+
+void TForm::AfterConstruction() {
+  if (OnCreate) OnCreate(this);
+}
+
+QWidget* TForm::client() const {
+  return client_;
+}
+
+void TForm::SetCaption(const AnsiString& caption) {
+  caption_ = caption;
+  frame_->setWindowTitle(to_qt(caption));
+}
+
+void TForm::apply_window_flags() {
+  const bool shown = frame_->isVisible();
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (border_icons_ & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (border_icons_ & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+  const bool sizeable = border_style_ == bsSizeable || border_style_ == bsSizeToolWin;
+  if (sizeable && (border_icons_ & biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
+  if (border_style_ == bsNone) flags = Qt::Window | Qt::FramelessWindowHint;
+  frame_->setWindowFlags(flags);
+  frame_->layout()->setSizeConstraint(sizeable ? QLayout::SetDefaultConstraint : QLayout::SetFixedSize);
+  if (shown) frame_->show();
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  border_style_ = style;
+  apply_window_flags();
+  SetClientSize(client_width_, client_height_);
+}
+
+void TForm::SetBorderIcons(unsigned icons) {
+  border_icons_ = icons;
+  apply_window_flags();
+}
+
+void TForm::SetPosition(TPosition position) {
+  position_ = position;
+}
+
+void TForm::SetClientSize(int width, int height) {
+  client_width_ = width;
+  client_height_ = height;
+  QLayout* layout = frame_->layout();
+  if (border_style_ == bsSizeable || border_style_ == bsSizeToolWin) {
+    client_->setMinimumSize(0, 0);
+    client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const int menu = layout->menuBar() ? layout->menuBar()->sizeHint().height() : 0;
+    frame_->resize(width, height + menu);
+  } else {
+    client_->setFixedSize(width, height);
+  }
+  layout->activate();
+  client_->resize(width, height);
+  Realign();
+}
+
+// Until the first show the layout may not have given the client its size yet.
+int TForm::ClientWidth() const {
+  return placed_ ? client_->width() : client_width_;
+}
+int TForm::ClientHeight() const {
+  return placed_ ? client_->height() : client_height_;
+}
+
+void TForm::SetShowHint(bool show) {
+  frame_->setAttribute(Qt::WA_AlwaysShowToolTips, show);
+}
+
+void TForm::SetVisible(bool visible) {
+  if (visible == Visible()) {
+    if (visible) vcl::bring_to_front(frame_);
+    return;
+  }
+  TControl::SetVisible(visible);
+  if (!visible) {
+    frame_->hide();
+    return;
+  }
+  // The menu bar has its height only now that it holds its items.
+  if (!placed_) SetClientSize(client_width_, client_height_);
+  if (!placed_ && position_ == poScreenCenter) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      const QSize size = frame_->sizeHint().expandedTo(frame_->size());
+      frame_->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+  }
+  placed_ = true;
+  frame_->show();
+  vcl::bring_to_front(frame_);
+  // The form became active by being shown: this, and only this, runs OnActivate.
+  vcl::guarded([this] {
+    if (OnActivate) OnActivate(this);
+  });
+}
+
+bool TForm::CloseQuery() {
+  bool can_close = true;
+  if (OnCloseQuery) OnCloseQuery(this, can_close);
+  return can_close;
+}
+
+void TForm::Close() {
+  if (modal_) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  if (OnClose) OnClose(this, action);
+  if (action == caNone) return;
+  if (action == caMinimize) {
+    frame_->showMinimized();
+    return;
+  }
+  Hide();
+  if (Application->MainForm() == this) Application->Terminate();
+}
+
+void TForm::close_box() {
+  vcl::guarded([this] { Close(); });
+}
+
+void TForm::SetModalResult(int result) {
+  modal_result_ = result;
+  if (modal_loop_ && result != mrNone) modal_loop_->quit();
+}
+
+bool TForm::close_modal() {
+  if (!CloseQuery()) return false;
+  TCloseAction action = caHide;
+  if (OnClose) OnClose(this, action);
+  if (action == caNone) return false;
+  Hide();
+  return true;
+}
+
+int TForm::ShowModal() {
+  struct ModalState {
+    TForm* form;
+    ~ModalState() {
+      form->modal_ = false;
+      form->modal_loop_ = nullptr;
+      if (form->Visible()) form->Hide();
+      form->frame_->setWindowModality(Qt::NonModal);
+    }
+  } state{this};
+  modal_result_ = mrNone;
+  modal_ = true;
+  if (const vcl::ModalAnswerer& answer = vcl::modal_answerer()) {
+    Show();
+    const int result = answer({vcl::ModalKind::form, {}, caption_, 0, this, nullptr});
+    if (modal_result_ == mrNone) modal_result_ = result != mrNone ? result : mrCancel;
+    // A script cannot keep the form open: a refused close ends it all the same.
+    close_modal();
+    return modal_result_;
+  }
+  if (Visible()) Hide();
+  frame_->setWindowModality(Qt::ApplicationModal);
+  Show();
+  QEventLoop loop;
+  modal_loop_ = &loop;
+  for (;;) {
+    if (modal_result_ == mrNone && !Application->Terminated()) loop.exec();
+    if (Application->Terminated()) {
+      modal_result_ = mrCancel;
+      break;
+    }
+    if (close_modal()) break;
+    modal_result_ = mrNone;
+  }
+  return modal_result_;
+}
+
+// ---- TApplication ----
+
+namespace {
+TApplication the_application;
+}
+TApplication* Application = &the_application;
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+  DestroyForms();
+}
+
+void TApplication::DestroyForms() {
+  DestroyComponents();
+  main_form_ = nullptr;
+}
+
+void TApplication::Initialize() {
+  vcl::qt_application();
+}
+
+void TApplication::SetTitle(const AnsiString& title) {
+  title_ = title;
+  Initialize();
+  QGuiApplication::setApplicationDisplayName(to_qt(title));
+}
+
+void TApplication::Run() {
+  Initialize();
+  if (main_form_ && !terminated_) main_form_->Show();
+  if (!terminated_) QApplication::exec();
+  DestroyForms();
+}
+
+void TApplication::ProcessMessages() {
+  Initialize();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  QCoreApplication::exit(0);  // ends every running loop, modal ones too
+}
+
+bool TApplication::Active() const {
+  return QCoreApplication::instance() && QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+AnsiString TApplication::ExeName() const {
+  return executable_path();
+}
+
+int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) {
+  if (const vcl::ModalAnswerer& answer = vcl::modal_answerer())
+    return answer({vcl::ModalKind::message_box, text, caption, flags, nullptr, nullptr});
+  Initialize();
+  QMessageBox box;
+  box.setText(to_qt(text));
+  box.setWindowTitle(to_qt(caption));
+  box.setTextFormat(Qt::PlainText);
+  switch (flags & 0xF0) {
+    case MB_ICONERROR:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MB_ICONQUESTION:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MB_ICONWARNING:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MB_ICONINFORMATION:
+      box.setIcon(QMessageBox::Information);
+      break;
+  }
+  struct Choice {
+    QMessageBox::StandardButton button;
+    int id;
+  };
+  std::vector<Choice> choices;
+  switch (flags & 0xF) {
+    case MB_OKCANCEL:
+      choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
+    case MB_ABORTRETRYIGNORE:
+      choices = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+      break;
+    case MB_YESNOCANCEL:
+      choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
+    case MB_YESNO:
+      choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+      break;
+    case MB_RETRYCANCEL:
+      choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
+    default:
+      choices = {{QMessageBox::Ok, IDOK}};
+  }
+  const int escape = vcl::escape_answer(flags);
+  for (const Choice& choice : choices) {
+    QPushButton* button = box.addButton(choice.button);
+    if (choice.id == escape) box.setEscapeButton(button);
+  }
+  box.exec();
+  for (const Choice& choice : choices)
+    if (box.clickedButton() == box.button(choice.button)) return choice.id;
+  return escape;
+}
+
+void TApplication::ShowException(const Exception& e) {
+  MessageBox(e.Message, title_, MB_OK | MB_ICONERROR);
+}
+
+void TApplication::HandleException() {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    ShowException(e);
+  } catch (const std::exception& e) {
+    ShowException(Exception(e.what()));
+  } catch (...) {
+    ShowException(Exception(""));
+  }
+}
+
+void ShowMessage(const AnsiString& text) {
+  Application->MessageBox(text, Application->Title(), MB_OK);
+}
+
+// ---- TApplicationEvents ----
+
+class TApplicationEvents::Link {
+ public:
+  QMetaObject::Connection connection;
+  bool active = false;
+};
+
+TApplicationEvents::TApplicationEvents(TComponent* owner) : TComponent(owner), link_(std::make_unique<Link>()) {
+  QApplication* app = vcl::qt_application();
+  link_->active = Application->Active();
+  link_->connection = QObject::connect(app, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState s) {
+    const bool active = s == Qt::ApplicationActive;
+    if (active == link_->active) return;
+    link_->active = active;
+    vcl::guarded([&] {
+      const TNotifyEvent& handler = active ? OnActivate : OnDeactivate;
+      if (handler) handler(this);
+    });
+  });
+}
+
+TApplicationEvents::~TApplicationEvents() {
+  QObject::disconnect(link_->connection);
+}

@@ -1,0 +1,295 @@
+// The main window, the About window and the wait window on the offscreen
+// platform, created as the program creates them.
+#include "app/Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <QPixmap>
+#include <QWidget>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/About.h"
+#include "app/Attention.h"
+#include "app/Unit53.h"
+#include "app/Xml_parse.h"
+#include "platform/rtl/sleep.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/modal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const AnsiString version = "вер. 1.29 от 07.06.2017"_a;
+const AnsiString main_caption = "Соединение с РРО вер. 1.29 от 07.06.2017"_a;
+const AnsiString missing_message = "Файл fpinit.ini отсутствует.\n Создание файла!"_a;
+
+fs::path exe_dir() {
+  return fs::path(rtl::os_path(executable_path())).parent_path();
+}
+fs::path ini_path() {
+  return exe_dir() / "fpinit.ini";
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_ini(const std::string& communication) {
+  std::ofstream(ini_path(), std::ios::binary) << "[Communication]\r\n" << communication;
+}
+
+// The windows of the program, created once as its start-up creates them.
+class Windows : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    fs::remove_all(ini_path());
+    Application->SetTitle("rontavel");
+    vcl::ModalScript script;  // the first activation comes with the main window's first show
+    Application->CreateForm(Form3);
+    Application->CreateForm(Form53);
+    Application->CreateForm(Form54);
+    Application->CreateForm(Form4);
+    Application->CreateForm(Form11);
+  }
+  void TearDown() override { Application->DestroyForms(); }
+};
+const auto* const windows = ::testing::AddGlobalTestEnvironment(new Windows);
+
+// Each test starts with the main window shown once it has been activated.
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_sleeper_ = rtl::set_sleeper([this](unsigned ms) {
+      sleeps.push_back(ms);
+      captions_while_waiting.push_back(Form3->Caption());
+      buttons_enabled_while_waiting = buttons_enabled_while_waiting || Form3->Button1->Enabled() ||
+                                      Form3->Button3->Enabled() || Form3->N5->Enabled();
+    });
+  }
+  void TearDown() override { rtl::set_sleeper(previous_sleeper_); }
+
+  // The main window hidden and shown again, as the journal window does on closing.
+  void activate() {
+    Form3->Hide();
+    Form3->Show();
+  }
+
+  vcl::ModalScript script;
+  std::vector<unsigned> sleeps;
+  std::vector<AnsiString> captions_while_waiting;
+  bool buttons_enabled_while_waiting = false;
+
+ private:
+  Sleeper previous_sleeper_;
+};
+
+TEST_F(MainWindow, StartsWithItsComponentsInTheirFirstState) {
+  EXPECT_EQ(Application->MainForm(), Form3);
+  EXPECT_FALSE(Form53->Visible());
+  EXPECT_FALSE(Form54->Visible());
+  EXPECT_FALSE(Form4->Visible());
+  EXPECT_FALSE(Form11->Visible());
+  EXPECT_EQ(Form3->ClientWidth(), 541);
+  EXPECT_EQ(Form3->ClientHeight(), 280);
+  EXPECT_EQ(Form3->Shape1->BrushColor(), clRed);
+  EXPECT_EQ(Form3->Shape2->BrushColor(), clRed);
+  EXPECT_EQ(Form3->Button3->Caption(), "Подключить"_a);
+  EXPECT_EQ(Form3->Button2->Caption(), "Подключить"_a);
+  EXPECT_FALSE(Form3->N2->Enabled());
+  EXPECT_EQ(Form3->StatusBar1->SimpleText(), "");
+  EXPECT_TRUE(Form3->RadioButton1->Checked());
+  EXPECT_FALSE(Form3->RadioButton1->Visible());
+  EXPECT_FALSE(Form3->RadioButton2->Checked());
+  ASSERT_EQ(Form3->ComboBox1->Items().Count(), 20);
+  EXPECT_EQ(Form3->ComboBox1->Items().Strings(19), "COM20");
+  ASSERT_EQ(Form3->ComboBox2->Items().Count(), 11);
+  EXPECT_EQ(Form3->ComboBox2->Items().Strings(6), "9600");
+  ASSERT_EQ(Form3->ComboBox3->Items().Count(), 99);
+  EXPECT_EQ(Form3->ComboBox3->Items().Strings(98), "99");
+  EXPECT_EQ(Form3->VersionText, version);
+  EXPECT_FALSE(Form3->AbortReading);
+}
+
+TEST_F(MainWindow, WithoutFpinitIniTellsCreatesItAndChoosesTheDefaults) {
+  fs::remove_all(ini_path());
+  Form3->ComboBox1->SetItemIndex(4);
+  activate();
+
+  ASSERT_EQ(script.asked().size(), 1u);
+  EXPECT_EQ(script.asked()[0].text, missing_message);
+  EXPECT_EQ(read_file(ini_path()),
+            "[CountryMode]\r\nCountry code=0\r\n"
+            "[Fiscal Printer]\r\nExtendedTax=1\r\n"
+            "[LogFile]\r\nLog=0\r\nLogName=tarvox.log\r\n"
+            "[Communication]\r\nPort=COM1\r\nSpeed=9600\r\nNCase=1\r\n");
+  EXPECT_EQ(Form3->ComboBox1->Text(), "COM1");
+  EXPECT_EQ(Form3->ComboBox2->Text(), "9600");
+  EXPECT_EQ(Form3->ComboBox3->Text(), "1");
+  EXPECT_EQ(Form3->IniPath, ExtractFilePath(executable_path()) + "fpinit.ini");
+
+  // One probe step, then the pause; the buttons wait for the end.
+  EXPECT_EQ(sleeps, (std::vector<unsigned>{100, 1000}));
+  EXPECT_EQ(captions_while_waiting[0], "Тестирование USB устройств: Шаг 1"_a);
+  EXPECT_FALSE(buttons_enabled_while_waiting);
+  EXPECT_EQ(Form3->Caption(), main_caption);
+  EXPECT_TRUE(Form3->Button1->Enabled());
+  EXPECT_TRUE(Form3->Button3->Enabled());
+  EXPECT_TRUE(Form3->N5->Enabled());
+  EXPECT_TRUE(Form3->UsbProbeDone);
+  EXPECT_EQ(usb_port_name, "");
+  EXPECT_EQ(DecimalSeparator, '.');
+
+  // Present now: no message the next time.
+  activate();
+  EXPECT_EQ(script.asked().size(), 1u);
+}
+
+TEST_F(MainWindow, AnIniFileThatCannotBeCreatedGivesTheDefaultsAndTheMessageEachTime) {
+  fs::remove_all(ini_path());
+  fs::create_directory(ini_path());  // in the file's way, even for root
+  Form3->ComboBox2->SetItemIndex(0);
+  activate();
+  activate();
+  EXPECT_EQ(script.asked().size(), 2u);
+  EXPECT_EQ(Form3->ComboBox1->Text(), "COM1");
+  EXPECT_EQ(Form3->ComboBox2->Text(), "9600");
+  EXPECT_EQ(Form3->ComboBox3->Text(), "1");
+  EXPECT_TRUE(Form3->Button1->Enabled());
+  fs::remove_all(ini_path());
+}
+
+struct StoredChoice {
+  const char* line;  // of [Communication]
+  TComboBox* TForm3::*box;
+  const char* chosen;
+};
+
+class StoredChoices : public MainWindow, public ::testing::WithParamInterface<StoredChoice> {};
+
+TEST_P(StoredChoices, SelectTheMatchingItemOrTheFallback) {
+  write_ini(GetParam().line);
+  activate();
+  EXPECT_EQ((Form3->*GetParam().box)->Text(), GetParam().chosen) << GetParam().line;
+  EXPECT_TRUE(script.asked().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoredChoices,
+                         ::testing::Values(StoredChoice{"Port=com5\r\n", &TForm3::ComboBox1, "COM5"},
+                                           StoredChoice{"Port=COM21\r\n", &TForm3::ComboBox1, "COM1"},
+                                           StoredChoice{"Port=\r\n", &TForm3::ComboBox1, "COM1"},
+                                           StoredChoice{"Port=COM20\r\n", &TForm3::ComboBox1, "COM20"},
+                                           // Nine characters arrive: "COM2 is m" matches nothing.
+                                           StoredChoice{"Port=COM2 is mine\r\n", &TForm3::ComboBox1, "COM1"},
+                                           StoredChoice{"Speed=14400\r\n", &TForm3::ComboBox2, "9600"},
+                                           StoredChoice{"Speed=4800\r\n", &TForm3::ComboBox2, "4800"},
+                                           StoredChoice{"Speed=115200\r\n", &TForm3::ComboBox2, "115200"},
+                                           StoredChoice{"Speed=\r\n", &TForm3::ComboBox2, "9600"},
+                                           StoredChoice{"NCase=0\r\n", &TForm3::ComboBox3, "1"},
+                                           StoredChoice{"NCase=100\r\n", &TForm3::ComboBox3, "1"},
+                                           StoredChoice{"NCase=17\r\n", &TForm3::ComboBox3, "17"},
+                                           StoredChoice{"NCase=99\r\n", &TForm3::ComboBox3, "99"}));
+
+TEST_F(MainWindow, ReturnsFromTheJournalWindowActivateItAgainAndTheVersionStaysSingle) {
+  write_ini("Port=COM3\r\nSpeed=19200\r\nNCase=5\r\n");
+  for (int i = 0; i < 3; ++i) {
+    script.answer([](const vcl::ModalRequest& request) {
+      EXPECT_EQ(request.form, Form53);
+      EXPECT_FALSE(Form3->Visible()) << "the main window gives way to the journal window";
+      Form3->ComboBox1->SetItemIndex(6);  // chosen without a connection: not kept
+      Form3->Show();                      // what the journal window does on closing
+      return mrCancel;
+    });
+    Form3->N45->Click();
+  }
+  EXPECT_EQ(sleeps.size(), 6u) << "three activations, each with its probe step and its pause";
+  EXPECT_EQ(Form3->Caption(), main_caption);
+  EXPECT_EQ(Form54->Label1->Caption(), "ПО Чтение чеков и Z-отчетов (вер. 1.29 от 07.06.2017)"_a);
+  EXPECT_EQ(Form3->ComboBox1->Text(), "COM3");
+  EXPECT_EQ(Form3->ComboBox2->Text(), "19200");
+  EXPECT_EQ(Form3->ComboBox3->Text(), "5");
+  EXPECT_TRUE(Form3->Visible());
+}
+
+TEST_F(MainWindow, TheAboutWindowComesAndGoesWithoutActivatingTheMainWindow) {
+  write_ini("Port=COM3\r\n");
+  activate();
+  sleeps.clear();
+  Form3->ComboBox1->SetItemIndex(6);
+  script.answer([](const vcl::ModalRequest& request) {
+    EXPECT_EQ(request.form, Form54);
+    EXPECT_EQ(request.caption, "О программе Чтение чеков и Z-отчетов Tarvox"_a);
+    Form54->Button1->Click();
+    return 0;
+  });
+  Form3->N5->Click();
+  EXPECT_EQ(script.pending(), 0);
+  EXPECT_FALSE(Form54->Visible());
+  EXPECT_TRUE(sleeps.empty());
+  EXPECT_EQ(Form3->ComboBox1->Text(), "COM7");
+}
+
+TEST_F(MainWindow, AppIsActiveFollowsTheApplicationEvents) {
+  TForm3 fresh(nullptr);
+  EXPECT_FALSE(fresh.AppIsActive()) << "not before the first activation";
+  fresh.ApplicationEvents1->OnActivate(nullptr);
+  EXPECT_TRUE(fresh.AppIsActive());
+  fresh.ApplicationEvents1->OnDeactivate(nullptr);
+  EXPECT_FALSE(fresh.AppIsActive());
+  EXPECT_EQ(fresh.GetUSBPort(nullptr, 0, "Ports", "x", usb_port_name), 0);
+  EXPECT_TRUE(fresh.Action1->Execute());
+}
+
+TEST_F(MainWindow, ClosingTheWaitWindowAsksAndRetryKeepsTheReadingGoing) {
+  Form3->AbortReading = false;
+  Form4->Show();
+  script.answer(IDRETRY);
+  Form4->widget()->close();  // its close box
+  ASSERT_EQ(script.asked().size(), 1u);
+  EXPECT_EQ(script.asked()[0].text, "Прервать"_a);
+  EXPECT_EQ(script.asked()[0].caption, "Прервать чтение"_a);
+  EXPECT_EQ(script.asked()[0].flags, MB_RETRYCANCEL);
+  EXPECT_TRUE(Form4->Visible());
+  EXPECT_FALSE(Form3->AbortReading);
+
+  script.answer(IDCANCEL);
+  Form4->widget()->close();
+  EXPECT_FALSE(Form4->Visible());
+  EXPECT_TRUE(Form3->AbortReading);
+
+  // Esc or the box's own close box answer Cancel too.
+  Form3->AbortReading = false;
+  Form4->Show();
+  Form4->Close();
+  EXPECT_FALSE(Form4->Visible());
+  EXPECT_TRUE(Form3->AbortReading);
+  Form3->AbortReading = false;
+}
+
+TEST_F(MainWindow, EachWindowIsSavedAsAPictureForReview) {
+  write_ini("Port=COM3\r\nSpeed=19200\r\nNCase=5\r\n");
+  activate();
+  Form3->StatusBar1->SetSimpleText("Подключение установлено с  аппаратом:  TR-01"_a);
+  Form4->SetCaption("ВНИМАНИЕ!!!!"_a);
+  Form4->Label1->SetCaption("ИДЁТ ЗАГРУЗКА ДАННЫХ...."_a);
+  const fs::path folder = exe_dir() / "windows";
+  fs::create_directories(folder);
+  for (const auto& [form, name] : {std::pair<TForm*, const char*>{Form3, "main"}, {Form54, "about"}, {Form4, "wait"}}) {
+    const bool shown = form->Visible();
+    form->widget()->show();
+    const QPixmap picture = form->widget()->grab();
+    if (!shown) form->widget()->hide();
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(QString::fromStdString((folder / (std::string(name) + ".png")).string())));
+  }
+  Form3->StatusBar1->SetSimpleText("");
+  Form4->Label1->SetCaption("Label1");
+}
+
+}  // namespace

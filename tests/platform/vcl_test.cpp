@@ -1,0 +1,342 @@
+// The component layer on Qt's offscreen platform: texts cross in Windows-1251,
+// forms activate only when shown, modal things answer from a script.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/modal.h"
+
+namespace {
+
+// Types the text into a widget key by key, as the user would.
+void type(QWidget* widget, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(widget, &release);
+  }
+}
+
+class Vcl : public ::testing::Test {
+ protected:
+  void SetUp() override { Application->Initialize(); }
+  void TearDown() override { delete form; }
+  TForm* form = new TForm(Application);
+};
+
+TEST_F(Vcl, TextsCrossIntoQtAsUnicodeAndComeBackAsTheSameBytes) {
+  auto* edit = new TEdit(form);
+  AnsiString all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  edit->SetText(all);
+  EXPECT_EQ(edit->Text(), all);
+  edit->SetText("Каса"_a);
+  EXPECT_EQ(static_cast<QLineEdit*>(edit->widget())->text(), QString::fromUtf8("Каса"));
+
+  form->SetCaption("Соединение с РРО"_a);
+  EXPECT_EQ(form->widget()->windowTitle(), QString::fromUtf8("Соединение с РРО"));
+}
+
+TEST_F(Vcl, ControlsSitInTheClientAreaOfTheirParent) {
+  form->SetClientSize(541, 280);
+  auto* menu = new TMainMenu(form);
+  auto* item = new TMenuItem(form, menu);
+  item->SetCaption("О программе..."_a);
+  auto* group = new TGroupBox(form);
+  group->SetBounds(8, 8, 200, 100);
+  auto* button = new TButton(form);
+  button->SetParent(group);
+  button->SetBounds(10, 20, 80, 25);
+  auto* status = new TStatusBar(form);
+  form->Show();
+  EXPECT_EQ(form->ClientWidth(), 541);
+  EXPECT_EQ(form->ClientHeight(), 280);
+  EXPECT_EQ(button->widget()->parentWidget(), group->widget());
+  EXPECT_EQ(button->Left(), 10);
+  // The status bar runs along the bottom of the client area, under the menu bar.
+  EXPECT_EQ(status->Top() + status->Height(), 280);
+  EXPECT_EQ(status->Width(), 541);
+  EXPECT_TRUE(button->Visible());
+  form->Hide();
+  EXPECT_TRUE(button->Visible()) << "a control keeps its own flag on a hidden form";
+}
+
+TEST_F(Vcl, AFormActivatesWhenShownNotWhenItComesBack) {
+  int activations = 0;
+  form->OnActivate = [&](TObject*) { ++activations; };
+  form->Show();
+  EXPECT_EQ(activations, 1);
+  form->Show();  // already shown: brought to front only
+  Application->ProcessMessages();
+  EXPECT_EQ(activations, 1);
+
+  // A message box and a modal form over it hand the focus back without activation.
+  vcl::ModalScript script;
+  Application->MessageBox("x", "y", MB_OK);
+  TForm other(Application);
+  other.ShowModal();
+  Application->ProcessMessages();
+  EXPECT_EQ(activations, 1);
+
+  form->Hide();
+  form->Show();
+  EXPECT_EQ(activations, 2);
+}
+
+TEST_F(Vcl, AnExceptionLeavingAHandlerIsShownAndTheApplicationGoesOn) {
+  vcl::ModalScript script;
+  Application->SetTitle("rontavel");
+  auto* button = new TButton(form);
+  button->OnClick = [](TObject*) { throw EConvertError("'x' is not a valid integer value"); };
+  button->Click();
+  ASSERT_EQ(script.asked().size(), 1u);
+  EXPECT_EQ(script.asked()[0].text, "'x' is not a valid integer value");
+  EXPECT_EQ(script.asked()[0].caption, "rontavel");
+
+  button->SetEnabled(false);
+  button->Click();
+  EXPECT_EQ(script.asked().size(), 1u) << "a disabled button cannot be pressed";
+
+  // A click through Qt takes the same road.
+  button->SetEnabled(true);
+  static_cast<QPushButton*>(button->widget())->click();
+  EXPECT_EQ(script.asked().size(), 2u);
+}
+
+TEST_F(Vcl, MessageBoxesAnswerFromTheScriptOrAsTheirEscapeKeyWould) {
+  vcl::ModalScript script;
+  script.answer(IDRETRY);
+  EXPECT_EQ(Application->MessageBox("Прервать"_a, "Прервать чтение"_a, MB_RETRYCANCEL), IDRETRY);
+  EXPECT_EQ(Application->MessageBox("a", "b", MB_RETRYCANCEL), IDCANCEL);
+  EXPECT_EQ(Application->MessageBox("a", "b", MB_YESNO), IDNO);
+  EXPECT_EQ(Application->MessageBox("a", "b", MB_OK), IDOK);
+  ShowMessage("Файл"_a);
+  ASSERT_EQ(script.asked().size(), 5u);
+  EXPECT_EQ(script.asked()[0].flags, MB_RETRYCANCEL);
+  EXPECT_EQ(script.asked()[0].caption, "Прервать чтение"_a);
+  EXPECT_EQ(script.asked()[4].text, "Файл"_a);
+  EXPECT_EQ(script.asked()[4].flags, MB_OK);
+}
+
+TEST_F(Vcl, CloseAsksTheFormAndHidesIt) {
+  int queries = 0;
+  bool allow = false;
+  form->OnCloseQuery = [&](TObject*, bool& can_close) {
+    ++queries;
+    can_close = allow;
+  };
+  form->Show();
+  form->widget()->close();  // the close box
+  EXPECT_EQ(queries, 1);
+  EXPECT_TRUE(form->Visible());
+  EXPECT_TRUE(form->widget()->isVisible());
+  allow = true;
+  form->widget()->close();
+  EXPECT_FALSE(form->Visible());
+  EXPECT_FALSE(form->widget()->isVisible());
+
+  form->OnClose = [](TObject*, TCloseAction& action) { action = caNone; };
+  form->Show();
+  form->Close();
+  EXPECT_TRUE(form->Visible());
+}
+
+TEST_F(Vcl, AModalFormIsShownWhileTheScriptAnswersAndClosedAfter) {
+  vcl::ModalScript script;
+  bool shown_while_answering = false;
+  bool closed = false;
+  form->OnClose = [&](TObject*, TCloseAction&) { closed = true; };
+  script.answer([&](const vcl::ModalRequest& request) {
+    shown_while_answering = request.form == form && form->Visible() && form->Modal();
+    form->Close();
+    return 0;
+  });
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  EXPECT_TRUE(shown_while_answering);
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(form->Visible());
+  EXPECT_FALSE(form->Modal());
+}
+
+TEST_F(Vcl, ARealModalLoopEndsWithTheModalResult) {
+  form->OnActivate = [&](TObject*) {
+    // Hiding and showing again inside the loop, as a window does while it works, keeps it running.
+    form->Hide();
+    form->Show();
+  };
+  auto* button = new TButton(form);
+  button->OnClick = [&](TObject*) { form->SetModalResult(mrOk); };
+  QTimer::singleShot(0, [&] { button->Click(); });
+  form->OnActivate = nullptr;
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  EXPECT_FALSE(form->Visible());
+}
+
+struct MaskCase {
+  const char* mask;
+  const char* text;  // set
+  const char* read;  // Text afterwards
+};
+
+class MaskEdit : public Vcl, public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(MaskEdit, KeepsTheLiteralsAndBlanksTheUnfilledPlaces) {
+  DateSeparator = '.';
+  auto* edit = new TMaskEdit(form);
+  edit->SetEditMask(GetParam().mask);
+  edit->SetText(GetParam().text);
+  EXPECT_EQ(edit->Text(), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, MaskEdit,
+    ::testing::Values(MaskCase{"!99/99/00;1;.", "15.12.17", "15.12.17"}, MaskCase{"!99/99/00;1;.", "", "  .  .  "},
+                      MaskCase{"!99/99/00;1;.", "1", "1 .  .  "}, MaskCase{"!90:00;1;:", "09:05", "09:05"},
+                      MaskCase{"!90:00;1;:", "", "  :  "}, MaskCase{"!90:00;1;:", "00:00", "00:00"},
+                      MaskCase{"99/99;0;_", "1231", "1231"}));
+
+TEST_F(Vcl, AMaskEditTakesTypedDigitsIntoItsPlaces) {
+  DateSeparator = '.';
+  auto* edit = new TMaskEdit(form);
+  edit->SetEditMask("!99/99/00;1;.");
+  form->Show();
+  auto* line = static_cast<QLineEdit*>(edit->widget());
+  line->setFocus();
+  line->setCursorPosition(0);
+  type(line, "311217");
+  EXPECT_EQ(edit->Text(), "31.12.17");
+}
+
+TEST_F(Vcl, ComboStylesPickAndType) {
+  auto* list_only = new TComboBox(form, csDropDownList);
+  for (const char* s : {"110", "300", "9600"}) list_only->Items().Add(s);
+  list_only->SetItemIndex(2);
+  EXPECT_EQ(list_only->Text(), "9600");
+  list_only->SetItemIndex(7);
+  EXPECT_EQ(list_only->ItemIndex(), -1);
+  EXPECT_EQ(list_only->Text(), "");
+
+  auto* drop_down = new TComboBox(form, csDropDown);
+  int changes = 0;
+  drop_down->OnChange = [&](TObject*) { ++changes; };
+  for (const char* s : {"COM1", "COM2"}) drop_down->Items().Add(s);
+  drop_down->SetItemIndex(1);
+  EXPECT_EQ(drop_down->Text(), "COM2");
+  EXPECT_EQ(changes, 0) << "programmatic changes are not the user's";
+  form->Show();
+  type(static_cast<QComboBox*>(drop_down->widget())->lineEdit(), "7");
+  EXPECT_EQ(drop_down->ItemIndex(), -1);
+  EXPECT_EQ(drop_down->Text(), "COM27");
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Vcl, ASimpleComboKeepsTheTypedTextWhileItsItemsChange) {
+  auto* box = new TComboBox(form, csSimple);
+  for (const char* s : {"one", "two", "three"}) box->Items().Add(s);
+  box->SetText("Выберите"_a);
+  EXPECT_EQ(box->ItemIndex(), -1);
+  std::vector<std::pair<int, AnsiString>> seen;
+  box->OnChange = [&](TObject*) { seen.emplace_back(box->ItemIndex(), box->Text()); };
+  form->Show();
+  auto* list = box->widget()->findChild<QListWidget*>();
+  list->setCurrentRow(1);  // the user picks "two"
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], std::make_pair(1, AnsiString("two")));
+
+  auto* line = box->widget()->findChild<QLineEdit*>();
+  type(line, "x");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1], std::make_pair(-1, AnsiString("twox")));
+  // Replacing an item, as a header editor does on each keystroke, leaves the edit alone.
+  box->Items().Delete(1);
+  box->Items().Insert(1, box->Text());
+  EXPECT_EQ(box->Text(), "twox");
+  EXPECT_EQ(box->Items().Strings(1), "twox");
+  EXPECT_EQ(list->item(1)->text(), "twox");
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(Vcl, AListBoxShowsItsLinesWithoutCopyingThem) {
+  auto* box = new TListBox(form);
+  box->SetFontName("Courier New");
+  auto* view = static_cast<QListView*>(box->widget());
+  EXPECT_TRUE(QFontInfo(view->font()).fixedPitch());
+  for (int i = 0; i < 5000; ++i) box->Items().Add(IntToStr(i));
+  box->Items().Insert(0, "Чек"_a);
+  box->Items().Delete(3);
+  box->Items().SetString(1, "x");
+  QAbstractItemModel* model = view->model();
+  ASSERT_EQ(model->rowCount(), 5000);
+  EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("Чек"));
+  EXPECT_EQ(model->index(1, 0).data().toString(), "x");
+  EXPECT_EQ(model->index(3, 0).data().toString(), "3");
+  box->Items().Clear();
+  EXPECT_EQ(model->rowCount(), 0);
+}
+
+TEST_F(Vcl, ShapesAndMenusKeepTheirState) {
+  auto* shape = new TShape(form);
+  shape->SetShape(stRoundSquare);
+  shape->SetBrushColor(clLime);
+  EXPECT_EQ(shape->BrushColor(), 0xFF00u);
+  auto* menu = new TMainMenu(form);
+  auto* top = new TMenuItem(form, menu);
+  auto* sub = new TMenuItem(form, top);
+  int clicks = 0;
+  sub->OnClick = [&](TObject*) { ++clicks; };
+  top->SetEnabled(false);
+  sub->Click();
+  EXPECT_EQ(clicks, 1);
+  sub->SetEnabled(false);
+  sub->Click();
+  EXPECT_EQ(clicks, 1);
+  sub->SetEnabled(true);
+  sub->action()->trigger();
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(Vcl, TheSaveDialogTakesTheScriptsNameAndTheDefaultExtension) {
+  vcl::ModalScript script;
+  auto* dialog = new TSaveDialog(form);
+  dialog->SetDefaultExt("txt");
+  script.answer([&](const vcl::ModalRequest& request) {
+    request.dialog->SetFileName("/tmp/journal");
+    return 1;
+  });
+  ASSERT_TRUE(dialog->Execute());
+  EXPECT_EQ(dialog->FileName(), "/tmp/journal.txt");
+  EXPECT_FALSE(dialog->Execute());
+}
+
+TEST_F(Vcl, ApplicationEventsReportTheApplicationTurningActiveAndInactive) {
+  std::vector<bool> seen;
+  auto* events = new TApplicationEvents(form);
+  events->OnActivate = [&](TObject*) { seen.push_back(true); };
+  events->OnDeactivate = [&](TObject*) { seen.push_back(false); };
+  auto* app = static_cast<QGuiApplication*>(QCoreApplication::instance());
+  const bool was_active = Application->Active();
+  emit app->applicationStateChanged(was_active ? Qt::ApplicationInactive : Qt::ApplicationActive);
+  emit app->applicationStateChanged(Qt::ApplicationActive);
+  emit app->applicationStateChanged(Qt::ApplicationInactive);
+  emit app->applicationStateChanged(Qt::ApplicationHidden);
+  if (was_active)
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
+  else
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
