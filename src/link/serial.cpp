@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "link/codepage.h"
+#include "link/command.h"
 #include "link/frame.h"
 #include "link/locked_code.h"
 #include "platform/rtl/sleep.h"
@@ -19,8 +20,6 @@ constexpr unsigned read_timeout_ms = 300;
 constexpr std::size_t port_queue_size = 1024;
 // Text and CR of an R reply.
 constexpr std::size_t r_area_size = 100;
-// The frame area holds 200 bytes: the command text and LF, CR and the CRC.
-constexpr std::size_t max_command_length = 196;
 // B gives a slow register time: this many empty reads, each followed by a sleep.
 constexpr int patient_reads = 11;
 constexpr unsigned patient_sleep_ms = 1000;
@@ -85,19 +84,6 @@ LINK_CODE bool read_patiently(std::uint8_t& b, int& empty) {
 LINK_CODE void set_address(int device) {
   address_digits[0] = static_cast<char>('0' + device / 10);
   address_digits[1] = static_cast<char>('0' + device % 10);
-}
-
-bool valid_device(int device) {
-  return device >= 1 && device <= 99;
-}
-
-bool valid_mode(int mode) {
-  return mode == 0 || mode == 1;
-}
-
-std::string to_device(std::string text) {
-  for (char& c : text) c = static_cast<char>(cp1251_to_device[static_cast<std::uint8_t>(c)]);
-  return text;
 }
 
 // The attempts shared by the four exchanges; the arguments are checked and the
@@ -191,11 +177,10 @@ LINK_CODE int run_exchange(Kind kind, const std::string& command, std::uint8_t* 
 
 // F and B: "<letter>;" + data, translated when asked.
 int exchange_data(Kind kind, char letter, int device, const char* data, int translate) {
-  std::string command = std::string(1, letter) + ";" + data;
-  if (command.size() > max_command_length) return link_status::bad_parameter;
+  const auto command = fb_command_text(letter, data, translate);
+  if (!command) return link_status::bad_parameter;
   set_address(device);
-  if (translate) command = to_device(std::move(command));
-  return run_exchange(kind, command, nullptr, translate);
+  return run_exchange(kind, *command, nullptr, translate);
 }
 
 }  // namespace
@@ -242,9 +227,10 @@ LINK_CODE int select_device() {
 int exchange_r(int device, int table, int row, std::uint8_t* out, int mode, int translate) {
   if (!valid_mode(mode)) return link_status::bad_mode;
   if (!valid_device(device)) return link_status::bad_parameter;
+  const auto command = r_command_text(table, row);
+  if (!command) return link_status::bad_parameter;
   set_address(device);
-  const std::string command = "R" + std::to_string(table) + ";" + std::to_string(row) + ";";
-  return run_exchange(Kind::r, command, out, translate);
+  return run_exchange(Kind::r, *command, out, translate);
 }
 
 int exchange_f(int device, const char* data, int mode, int translate) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/codepage.h"
+#include "link/command.h"
 #include "link/frame.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sleep.h"
@@ -87,8 +88,6 @@ usb_terminate_hook terminate_hook;
 constexpr int select_read_size = 100;
 constexpr int reply_read_size = 1500;
 constexpr int r_area_size = 100;
-constexpr std::size_t r_command_limit = 19;
-constexpr std::size_t fb_command_limit = 196;
 constexpr int select_attempts = 5;
 constexpr int exchange_attempts = 10;
 // A B exchange gives up waiting for a read that starts with LF after a reply area's worth of reads.
@@ -131,19 +130,8 @@ bool crc_matches(const std::uint8_t* bytes, int cr) {
   return crc_register.hi == 0 && crc_register.lo == 0;
 }
 
-// The F and B command text: the letter, ";" and the caller's data; empty when it would not fit the frame area.
-std::string fb_command(char letter, const char* data, int translate) {
-  std::string text{letter, ';'};
-  if (data != nullptr) text += data;
-  if (text.size() > fb_command_limit) return {};
-  if (translate != 0) {
-    for (char& c : text) c = static_cast<char>(cp1251_to_device[static_cast<std::uint8_t>(c)]);
-  }
-  return text;
-}
-
 void write_frame(const std::string& text) {
-  std::uint8_t frame[fb_command_limit + 4];
+  std::uint8_t frame[max_fb_command_length + 4];
   build_frame(text.c_str(), frame);
   write_run(link_run::pad11);
   write_run(frame, text.size() + 4);
@@ -334,10 +322,11 @@ int usb_select_device() {
 }
 
 int usb_exchange_f(int device, const char* data, int mode, int translate) {
-  if (mode != 0 && mode != 1) return link_status::bad_mode;
-  if (device < 1 || device > 99) return link_status::bad_parameter;
-  const std::string text = fb_command('F', data, translate);
-  if (text.empty()) return link_status::bad_parameter;
+  if (!valid_mode(mode)) return link_status::bad_mode;
+  if (!valid_device(device)) return link_status::bad_parameter;
+  const auto command = fb_command_text('F', data, translate);
+  if (!command) return link_status::bad_parameter;
+  const std::string& text = *command;
 
   write_run(link_run::pad11);
   bool error_reply = false;
@@ -362,8 +351,9 @@ int usb_exchange_f(int device, const char* data, int mode, int translate) {
 }
 
 int usb_exchange_b(int /*device*/, const char* data, int /*mode*/, int translate) {
-  const std::string text = fb_command('B', data, translate);
-  if (text.empty()) return link_status::bad_parameter;
+  const auto command = fb_command_text('B', data, translate);
+  if (!command) return link_status::bad_parameter;
+  const std::string& text = *command;
 
   write_run(link_run::pad11);
   bool accepted = false;
@@ -390,12 +380,11 @@ int usb_exchange_b(int /*device*/, const char* data, int /*mode*/, int translate
 }
 
 int usb_exchange_r(int device, int table, int row, std::uint8_t* out, int mode, int translate) {
-  if (mode != 0 && mode != 1) return link_status::bad_mode;
-  if (device < 1 || device > 99) return link_status::bad_parameter;
-  char command[32];
-  const int length = std::snprintf(command, sizeof command, "R%d;%d;", table, row);
-  if (length < 0 || static_cast<std::size_t>(length) > r_command_limit) return link_status::bad_parameter;
-  const std::string text(command, static_cast<std::size_t>(length));
+  if (!valid_mode(mode)) return link_status::bad_mode;
+  if (!valid_device(device)) return link_status::bad_parameter;
+  const auto command = r_command_text(table, row);
+  if (!command) return link_status::bad_parameter;
+  const std::string& text = *command;
 
   std::uint8_t area[r_area_size];
   write_run(link_run::pad11);
