@@ -2,7 +2,6 @@
 
 #include <usb.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 

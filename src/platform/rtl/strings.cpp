@@ -86,6 +86,13 @@ void TStrings::LoadFromFile(const AnsiString& path) {
   if (std::ferror(f.get())) throw Exception(file_error("Cannot read file", path));
 
   // Read in full before the list changes, so a failed read loses nothing.
+  std::vector<AnsiString> lines = rtl::split_lines(content);
+  Clear();
+  for (const AnsiString& line : lines) Add(line);
+}
+
+namespace rtl {
+std::vector<AnsiString> split_lines(const std::string& content) {
   std::vector<AnsiString> lines;
   std::size_t start = 0;
   while (start < content.size()) {
@@ -97,6 +104,6 @@ void TStrings::LoadFromFile(const AnsiString& path) {
     lines.push_back(content.substr(start, end - start));
     start = end + (content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n' ? 2 : 1);
   }
-  Clear();
-  for (const AnsiString& line : lines) Add(line);
+  return lines;
 }
+}  // namespace rtl

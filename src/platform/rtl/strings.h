@@ -39,3 +39,8 @@ class TStrings {
 };
 
 class TStringList : public TStrings {};
+
+namespace rtl {
+// The lines of a text ended by CR LF, LF or CR; a last line without an end counts.
+std::vector<AnsiString> split_lines(const std::string& text);
+}  // namespace rtl

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
@@ -60,18 +61,7 @@ std::optional<std::vector<std::string>> read_lines(const char* file, bool* missi
     content.append(chunk, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < content.size()) {
-    const std::size_t end = content.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(content.substr(start));
-      break;
-    }
-    lines.push_back(content.substr(start, end - start));
-    start = end + (content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
+  return rtl::split_lines(content);
 }
 
 // "[name]" (a missing "]" closes at the line end): the name.
