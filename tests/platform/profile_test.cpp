@@ -197,6 +197,22 @@ TEST_F(Profile, DamagedFilesAreReadWithoutACrash) {
   }
 }
 
+TEST_F(Profile, BlanksAtTheEdgesOfAValueSurviveThroughQuotes) {
+  // A centred header line keeps its blanks; quotes read from a file are dropped as a pair.
+  const char* centred = "           Shop      ";
+  ASSERT_TRUE(WritePrivateProfileString("HF", "HF1", centred, ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("HF", "HF2", "\"quoted\"", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("HF", "HF3", "plain text", ini.c_str()));
+  EXPECT_EQ(read(), "[HF]\r\nHF1=\"           Shop      \"\r\nHF2=\"\"quoted\"\"\r\nHF3=plain text\r\n");
+  EXPECT_EQ(get("HF", "HF1"), centred);
+  EXPECT_EQ(get("HF", "HF2"), "\"quoted\"");
+  EXPECT_EQ(get("HF", "HF3"), "plain text");
+  write("[HF]\r\nA='x'\r\nB=\"y\r\nC=\"\r\n");
+  EXPECT_EQ(get("HF", "A"), "x");
+  EXPECT_EQ(get("HF", "B"), "\"y");
+  EXPECT_EQ(get("HF", "C"), "\"");
+}
+
 TEST_F(Profile, IniFileClass) {
   write("[HF]\r\nHF=5\r\nHF1=  Магазин  \r\nHex=0x1F\r\nBad=abc\r\nOff=0\r\n");
   TIniFile file(ini);

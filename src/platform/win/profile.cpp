@@ -109,6 +109,24 @@ Place find(const std::vector<std::string>& lines, std::string_view section, std:
   return place;
 }
 
+// Blanks around a value are not part of it, so a value that begins or ends with
+// one (a centred header line) is written in double quotes, and a pair of
+// matching quotes around a value read is dropped, as the Windows functions do.
+std::string unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  return std::string(value);
+}
+
+std::string quote_if_needed(std::string_view value) {
+  if (value.empty()) return {};
+  const bool blank_edge = is_blank(value.front()) || is_blank(value.back());
+  const bool quoted =
+      value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+  if (!blank_edge && !quoted) return std::string(value);
+  return "\"" + std::string(value) + "\"";
+}
+
 std::optional<std::string> lookup(const char* section, const char* key, const char* file) {
   if (!section || !key || !file) return std::nullopt;
   bool missing;
@@ -116,7 +134,7 @@ std::optional<std::string> lookup(const char* section, const char* key, const ch
   if (!lines) return std::nullopt;
   const Place place = find(*lines, trim(section), trim(key));
   if (!place.key_line) return std::nullopt;
-  return std::string(key_of((*lines)[*place.key_line])->value);
+  return unquote(key_of((*lines)[*place.key_line])->value);
 }
 
 // Writes the whole file next to the old one and renames it over it: a crash leaves the old file or
@@ -208,12 +226,13 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   const Place place = find(lines, s, k);
   if (place.key_line) {
     std::string& line = lines[*place.key_line];
-    line = std::string(key_of(line)->key) + "=" + value;
+    line = std::string(key_of(line)->key) + "=" + quote_if_needed(value);
   } else if (place.section_end) {
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*place.section_end) + 1, std::string(k) + "=" + value);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*place.section_end) + 1,
+                 std::string(k) + "=" + quote_if_needed(value));
   } else {
     lines.push_back("[" + std::string(s) + "]");
-    lines.push_back(std::string(k) + "=" + value);
+    lines.push_back(std::string(k) + "=" + quote_if_needed(value));
   }
   return replace_file(file, lines);
 }
