@@ -234,6 +234,8 @@ TEST_F(Vcl, ComboStylesPickAndType) {
   int changes = 0;
   drop_down->OnChange = [&](TObject*) { ++changes; };
   for (const char* s : {"COM1", "COM2"}) drop_down->Items().Add(s);
+  EXPECT_EQ(drop_down->Text(), "") << "filling the list picks nothing";
+  EXPECT_EQ(drop_down->ItemIndex(), -1);
   drop_down->SetItemIndex(1);
   EXPECT_EQ(drop_down->Text(), "COM2");
   EXPECT_EQ(changes, 0) << "programmatic changes are not the user's";
