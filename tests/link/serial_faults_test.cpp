@@ -97,8 +97,10 @@ TEST(SerialFaults, AnErrorReplyIsFollowedByANewSelect) {
   line.script(sim::On::frame, sim::Reply::with_text("E;"), 9);
   line.reg.script({sim::On::frame, 'R', 1, sim::Reply::with_text("0;1;ABC")});
   ASSERT_EQ(exchange_r(1, 6, 1, reply_buffer, 1, 0), 7);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(reply_buffer)), "0;1;ABC");
+  const Bytes expected = cat({pads(11), repeat(cat({attempt(1, "R6;1;"), ack_run}), 10), r_closing});
+  EXPECT_EQ(hex(line.sent(expected)), hex(expected));
   EXPECT_EQ(line.reg.selects(), 10);
-  EXPECT_EQ(line.reg.acks(), 20);  // ten select answers, ten replies
 }
 
 TEST(SerialFaults, ACrcFailureEndsRAndBAtOnceAndIsNotTestedByFAndBPrint) {

@@ -238,6 +238,9 @@ TEST(SerialPort, CloseWritesTheShortDeselect) {
   EXPECT_EQ(close_port(), 1);
   EXPECT_EQ(hex(pty.received(short_deselect.size())), hex(short_deselect));
   EXPECT_EQ(close_port(), -1);
+  // A closed port reads nothing, at once.
+  EXPECT_EQ(select_device(), link_status::no_answer);
+  EXPECT_EQ(exchange_b(1, "1;25;0;", 0, 1), link_status::no_answer);
 }
 
 }  // namespace

@@ -37,3 +37,12 @@ class EIniFileException : public Exception {
  public:
   using Exception::Exception;
 };
+
+// A text that is not a well-formed journal XML document, or one that asks for
+// what the reader refuses (a DTD). Line is 1-based, 0 when libxml2 gave none.
+class EXmlParseError : public Exception {
+ public:
+  EXmlParseError(AnsiString message, int line) : Exception(std::move(message)), Line(line) {}
+
+  int Line;
+};

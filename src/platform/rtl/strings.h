@@ -18,15 +18,17 @@ class TStrings {
   // Index outside 0..Count-1 raises ERangeError.
   const AnsiString& Strings(int index) const;
   void SetString(int index, const AnsiString& line);
-  int IndexOf(const AnsiString& line) const;  // -1 when absent
+  int IndexOf(const AnsiString& line) const;  // exact bytes; -1 when absent
   const std::vector<AnsiString>& lines() const { return lines_; }
 
   // Every line followed by CR LF, bytes as they are; a failure raises Exception.
   void SaveToFile(const AnsiString& path) const;
-  // Lines ended by CR LF, LF or CR; replaces the contents.
+  // Lines ended by CR LF, LF or CR; replaces the contents (a cleared, then one inserted per line),
+  // but only once the whole file has been read: a failure raises Exception and changes nothing.
   void LoadFromFile(const AnsiString& path);
 
  protected:
+  // Each runs after its change, with the index the line now has (inserted, changed) or had (deleted).
   virtual void inserted(int /*index*/) {}
   virtual void deleted(int /*index*/) {}
   virtual void changed(int /*index*/) {}

@@ -5,15 +5,25 @@
 
 #include "platform/rtl/text.h"
 
-// Copies at most size - 1 characters of the value (or of the default) and a
-// NUL into out; returns the number of characters copied.
+// The first key of that name in the sections of that name counts (names compare without regard to
+// the case of ASCII letters). A missing file, section or key, or a null section or key, gives the
+// default (its trailing blanks dropped, as Windows does).
+
+// Copies at most size - 1 characters of the value (or of the default) and a NUL into out; returns the
+// number of characters copied. A size of 0 or a null out writes nothing.
 unsigned GetPrivateProfileString(const char* section, const char* key, const char* default_value, char* out,
                                  unsigned size, const char* file);
-// The value's leading decimal number, or the default when the key is missing.
+// The value's leading decimal number (an optional sign, wrapping beyond 32 bits; 0 when it has no
+// digits), or the default when the key is missing or its value empty.
 unsigned GetPrivateProfileInt(const char* section, const char* key, int default_value, const char* file);
-// Creates the file, the section and the key when missing, replaces the value in place otherwise.
+// Creates the file, the section and the key when missing (a new key goes after the section's last key),
+// replaces the value in place otherwise. The new content is written to a temporary file beside the old
+// one and renamed over it. False, with the file untouched, when it cannot be read or written, or when
+// a name or the value holds a line break (or the section a "]", the key a "=") that would forge entries.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
 
+// Over the functions above. ReadString delivers at most 2047 characters; ReadInteger takes "0x" hex
+// and gives the default for a text that is no integer; a failed write raises EIniFileException.
 class TIniFile {
  public:
   explicit TIniFile(AnsiString file_name);

@@ -96,12 +96,12 @@ void PtyRegister::run() {
     if (written == chunk.size()) {
       chunk = engine_.take_chunk();
       written = 0;
+      if (next_out < now) next_out = now;  // the line was idle: the chunk starts now
     }
 
     bool want_write = written < chunk.size();
     auto due = Clock::time_point::max();
     if (want_write && byte_ns_) {
-      if (next_out < now) next_out = now;
       if (next_out > now) {
         due = next_out;
         want_write = false;
@@ -143,11 +143,14 @@ void PtyRegister::run() {
       }
     }
     if (want_write && (fds[0].revents & POLLOUT)) {
-      const std::size_t size = byte_ns_ ? 1 : chunk.size() - written;
+      // Paced: every byte whose time has come, so that wake-up latency does not add up.
+      std::size_t size = chunk.size() - written;
+      if (byte_ns_) size = std::min<std::size_t>(size, 1 + (Clock::now() - next_out) / byte_time);
       const ssize_t n = ::write(master_, chunk.data() + written, size);
       if (n > 0) {
         written += static_cast<std::size_t>(n);
-        if (byte_ns_) next_out += byte_time;
+        sent_ += static_cast<std::size_t>(n);
+        if (byte_ns_) next_out += n * byte_time;
       }
     }
   }

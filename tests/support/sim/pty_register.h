@@ -28,6 +28,8 @@ class PtyRegister {
   // What the system sent: waits until at least `count` bytes arrived, then
   // until the line was quiet for quiet_ms, so that late bytes show too.
   Bytes received(std::size_t count, int quiet_ms = 20);
+  // Bytes written to the system so far.
+  std::size_t sent_count() const { return sent_; }
 
  private:
   void run();
@@ -40,6 +42,7 @@ class PtyRegister {
   int wake_ = -1;
   std::string slave_path_;
   std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> sent_{0};
   std::thread thread_;
 };
 
