@@ -4,11 +4,18 @@
 #include "app/Unit1.h"
 #include "app/Unit53.h"
 #include "app/Xml_parse.h"
+#include "link/usb.h"
 
 int WinMain() {
   try {
     Application->Initialize();
     Application->SetTitle("rontavel");
+    // A USB select that meets a broken connection asks whether to stop.
+    usb_set_fault_hooks(
+        [](const AnsiString& text, const AnsiString& caption) {
+          return Application->MessageBox(text, caption, MB_YESNO) == IDYES;
+        },
+        [] { Application->Terminate(); });
     Application->CreateForm(Form3);
     Application->CreateForm(Form53);
     Application->CreateForm(Form54);

@@ -1,9 +1,14 @@
 #include "app/Unit1.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "app/About.h"
 #include "app/Unit53.h"
+#include "link/frame.h"
+#include "link/serial.h"
+#include "link/usb.h"
 #include "platform/rtl/sleep.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/win/profile.h"
@@ -29,6 +34,14 @@ AnsiString read_communication(const char* key, const AnsiString& file) {
   char buffer[10];
   const unsigned length = GetPrivateProfileString("Communication", key, "", buffer, sizeof buffer, file.c_str());
   return AnsiString(buffer, length);
+}
+
+// The register's select answer as the status bar shows it: six characters of
+// the reply text from `from`, which ends at the first zero byte of the buffer.
+AnsiString select_answer(std::size_t from) {
+  const char* text = reinterpret_cast<const char*>(reply_buffer) + from;
+  const std::size_t length = strnlen(text, reply_buffer_size - from);
+  return "Подключение установлено с  аппаратом:  "_a + AnsiString(text, std::min<std::size_t>(length, 6));
 }
 
 }  // namespace
@@ -211,11 +224,102 @@ void TForm3::Button1Click(TObject*) {
   Close();
 }
 
-void TForm3::Button3Click(TObject*) {}
+void TForm3::Button3Click(TObject*) {
+  if (Shape1->BrushColor() != clRed) {
+    close_port();
+    N2->SetEnabled(false);
+    Shape1->SetBrushColor(clRed);
+    Button3->SetCaption("Подключить"_a);
+    ComboBox1->SetEnabled(true);
+    ComboBox2->SetEnabled(true);
+    StatusBar1->SetSimpleText("");
+    return;
+  }
 
-void TForm3::Button2Click(TObject*) {}
+  const char* ini = IniPath.c_str();
+  char buffer[20];
+  PriorityLevel =
+      AnsiString(buffer, GetPrivateProfileString("Priority", "Level", "medium", buffer, sizeof buffer, ini));
+  PriorityElJournal =
+      AnsiString(buffer, GetPrivateProfileString("Priority", "ElJournal", "", buffer, sizeof buffer, ini));
+  if (GetPrivateProfileInt("LogFile", "Log", 0, ini) != 0)
+    GetPrivateProfileString("LogFile", "LogName", "Tarvox.log", LogFileName, sizeof LogFileName, ini);
+  GetPrivateProfileInt("Fiscal Printer", "Reply", 1, ini);  // read by the original too, and not used
 
-void TForm3::Button5Click(TObject*) {}
+  const int baud = StrToInt(ComboBox2->Text());
+  // The select wakes the register whose number the user chose; a number that
+  // is no integer stops here, before the port is touched.
+  const int device = StrToInt(ComboBox3->Text());
+  const int r = open_port(ComboBox1->Text().c_str(), baud);
+  if (r != 1) {
+    if (r == link_status::port_setup_failed) close_port();  // opened, but not usable: let it go
+    ShowMessage("Невозможно подключить порт"_a);
+    return;
+  }
+  const int s = set_device_address(device) ? select_device() : link_status::no_answer;
+
+  N2->SetEnabled(true);
+  Shape1->SetBrushColor(clLime);
+  Button3->SetCaption("Отключить"_a);
+  ComboBox1->SetEnabled(false);
+  ComboBox2->SetEnabled(false);
+  UkrVersion = -1;
+  UkrVersion = static_cast<int>(GetPrivateProfileInt("UkrVer", "Version", -1, ini));
+
+  if (s == 0) {
+    StatusBar1->SetSimpleText(select_answer(0));
+    WritePrivateProfileString("Communication", "Port", ComboBox1->Text().c_str(), ini);
+    WritePrivateProfileString("Communication", "Speed", ComboBox2->Text().c_str(), ini);
+    WritePrivateProfileString("Communication", "NCase", ComboBox3->Text().c_str(), ini);
+    return;
+  }
+  close_port();
+  N2->SetEnabled(false);
+  Shape1->SetBrushColor(clRed);
+  Button3->SetCaption("Подключить"_a);
+  ComboBox1->SetEnabled(true);
+  ComboBox2->SetEnabled(true);
+  StatusBar1->SetSimpleText("Подключения нет. Проверьте выбранную скорость обмена и сетевой номер аппарата"_a);
+}
+
+void TForm3::Button2Click(TObject*) {
+  if (Button2->Caption() == "Подключить"_a) {
+    if (usb_connect() != 1) {
+      Shape2->SetBrushColor(clRed);
+      return;
+    }
+    Shape2->SetBrushColor(clLime);
+    Button2->SetCaption("Отключить"_a);
+    if (usb_select_device() == 0) {
+      N2->SetEnabled(true);
+      StatusBar1->SetSimpleText(select_answer(1));  // after the LF the USB reply keeps at byte 0
+    } else {
+      // The device stays open: the next click disconnects it.
+      StatusBar1->SetSimpleText("Подключения нет. Проверьте сетевой номер аппарата"_a);
+    }
+  } else if (Button2->Caption() == "Отключить"_a) {
+    usb_disconnect();
+    usb_ready = 0;
+    N2->SetEnabled(false);
+    Button2->SetCaption("Подключить"_a);
+    Shape2->SetBrushColor(clYellow);
+    StatusBar1->SetSimpleText("");
+  }
+}
+
+void TForm3::Button5Click(TObject* Sender) {
+  usb_port_name.clear();
+  UsbProbeDone = false;
+  for (int device_index = 0;; ++device_index) {
+    const int r = RestoreUSBPort(Sender, device_index, usb_device_class, usb_device_description, usb_port_name);
+    if (r == 0) break;
+    if (r == -2) {
+      usb_port_name.clear();
+      break;
+    }
+  }
+  UsbProbeDone = true;
+}
 
 void TForm3::N5Click(TObject*) {
   Form54->ShowModal();

@@ -204,6 +204,12 @@ int close_port() {
   return port_handle.close() ? 1 : -1;
 }
 
+bool set_device_address(int device) {
+  if (!valid_device(device)) return false;
+  set_address(device);
+  return true;
+}
+
 LINK_CODE int select_device() {
   using namespace control_byte;
   const std::uint8_t select[] = {DC1, DC1, static_cast<std::uint8_t>(address_digits[0]),

@@ -14,6 +14,9 @@ int close_port();
 // Wakes the register at the address of the last exchange (01 before any):
 // 0 with its answer in reply_buffer, or link_status::no_answer.
 int select_device();
+// Makes device (1 to 99) the address select_device wakes; any other number
+// leaves the address as it is and gives false.
+bool set_device_address(int device);
 
 // One row of a register table into out (at least 100 bytes): the reply text
 // with a NUL in place of its CR; the result is the text's length.

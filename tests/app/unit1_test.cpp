@@ -1,94 +1,18 @@
 // The main window, the About window and the wait window on the offscreen
 // platform, created as the program creates them.
-#include "app/Unit1.h"
-
-#include <gtest/gtest.h>
-
 #include <QPixmap>
 #include <QWidget>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "app/About.h"
-#include "app/Attention.h"
-#include "app/Unit53.h"
-#include "app/Xml_parse.h"
-#include "platform/rtl/sleep.h"
-#include "platform/rtl/sysutils.h"
-#include "platform/vcl/modal.h"
-
-namespace fs = std::filesystem;
+#include "windows.h"
 
 namespace {
 
+using namespace app_test;
+
 const AnsiString version = "вер. 1.29 от 07.06.2017"_a;
-const AnsiString main_caption = "Соединение с РРО вер. 1.29 от 07.06.2017"_a;
 const AnsiString missing_message = "Файл fpinit.ini отсутствует.\n Создание файла!"_a;
 
-fs::path exe_dir() {
-  return fs::path(rtl::os_path(executable_path())).parent_path();
-}
-fs::path ini_path() {
-  return exe_dir() / "fpinit.ini";
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_ini(const std::string& communication) {
-  std::ofstream(ini_path(), std::ios::binary) << "[Communication]\r\n" << communication;
-}
-
-// The windows of the program, created once as its start-up creates them.
-class Windows : public ::testing::Environment {
- public:
-  void SetUp() override {
-    fs::remove_all(ini_path());
-    Application->SetTitle("rontavel");
-    vcl::ModalScript script;  // the first activation comes with the main window's first show
-    Application->CreateForm(Form3);
-    Application->CreateForm(Form53);
-    Application->CreateForm(Form54);
-    Application->CreateForm(Form4);
-    Application->CreateForm(Form11);
-  }
-  void TearDown() override { Application->DestroyForms(); }
-};
 const auto* const windows = ::testing::AddGlobalTestEnvironment(new Windows);
-
-// Each test starts with the main window shown once it has been activated.
-class MainWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_sleeper_ = rtl::set_sleeper([this](unsigned ms) {
-      sleeps.push_back(ms);
-      captions_while_waiting.push_back(Form3->Caption());
-      buttons_enabled_while_waiting = buttons_enabled_while_waiting || Form3->Button1->Enabled() ||
-                                      Form3->Button3->Enabled() || Form3->N5->Enabled();
-    });
-  }
-  void TearDown() override { rtl::set_sleeper(previous_sleeper_); }
-
-  // The main window hidden and shown again, as the journal window does on closing.
-  void activate() {
-    Form3->Hide();
-    Form3->Show();
-  }
-
-  vcl::ModalScript script;
-  std::vector<unsigned> sleeps;
-  std::vector<AnsiString> captions_while_waiting;
-  bool buttons_enabled_while_waiting = false;
-
- private:
-  Sleeper previous_sleeper_;
-};
 
 TEST_F(MainWindow, StartsWithItsComponentsInTheirFirstState) {
   EXPECT_EQ(Application->MainForm(), Form3);

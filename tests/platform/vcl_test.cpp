@@ -172,18 +172,41 @@ TEST_F(Vcl, AModalFormIsShownWhileTheScriptAnswersAndClosedAfter) {
   EXPECT_FALSE(form->Modal());
 }
 
-TEST_F(Vcl, ARealModalLoopEndsWithTheModalResult) {
-  form->OnActivate = [&](TObject*) {
-    // Hiding and showing again inside the loop, as a window does while it works, keeps it running.
+TEST_F(Vcl, ARealModalLoopEndsWithTheModalResultNotWithAHide) {
+  auto* work = new TButton(form);
+  int worked = 0;
+  // A window that hides itself while it works, and shows itself again, stays modal.
+  work->OnClick = [&](TObject*) {
     form->Hide();
+    Application->ProcessMessages();
     form->Show();
+    ++worked;
   };
-  auto* button = new TButton(form);
-  button->OnClick = [&](TObject*) { form->SetModalResult(mrOk); };
-  QTimer::singleShot(0, [&] { button->Click(); });
-  form->OnActivate = nullptr;
+  auto* done = new TButton(form);
+  done->OnClick = [&](TObject*) { form->SetModalResult(mrOk); };
+  QTimer::singleShot(0, [&] { work->Click(); });
+  QTimer::singleShot(0, [&] { done->Click(); });
   EXPECT_EQ(form->ShowModal(), mrOk);
+  EXPECT_EQ(worked, 1);
   EXPECT_FALSE(form->Visible());
+  EXPECT_FALSE(form->Modal());
+}
+
+TEST_F(Vcl, AModalFormThatRefusesToCloseStaysUntilItAgrees) {
+  int queries = 0;
+  bool shown_after_refusal = false;
+  form->OnCloseQuery = [&](TObject*, bool& can_close) {
+    can_close = ++queries == 2;
+    if (!can_close)
+      QTimer::singleShot(0, [&] {
+        shown_after_refusal = form->Visible() && form->Modal();
+        form->Close();
+      });
+  };
+  QTimer::singleShot(0, [&] { form->widget()->close(); });
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  EXPECT_EQ(queries, 2);
+  EXPECT_TRUE(shown_after_refusal);
 }
 
 struct MaskCase {
@@ -234,6 +257,8 @@ TEST_F(Vcl, ComboStylesPickAndType) {
   int changes = 0;
   drop_down->OnChange = [&](TObject*) { ++changes; };
   for (const char* s : {"COM1", "COM2"}) drop_down->Items().Add(s);
+  EXPECT_EQ(drop_down->Text(), "") << "filling the list picks nothing";
+  EXPECT_EQ(drop_down->ItemIndex(), -1);
   drop_down->SetItemIndex(1);
   EXPECT_EQ(drop_down->Text(), "COM2");
   EXPECT_EQ(changes, 0) << "programmatic changes are not the user's";

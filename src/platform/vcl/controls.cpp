@@ -442,13 +442,18 @@ void TComboBox::show_index() {
 
 void TComboBox::item_inserted(int index) {
   {
+    // A drop-down box picks its first item by itself: the edit keeps its text.
+    QLineEdit* line = parts_->line();
+    const QSignalBlocker block_line(line);
+    const QString text = line ? line->text() : QString();
     const QSignalBlocker block_combo(parts_->combo);
     const QSignalBlocker block_list(parts_->list);
-    const QString text = to_qt(items_->Strings(index));
+    const QString item = to_qt(items_->Strings(index));
     if (parts_->combo)
-      parts_->combo->insertItem(index, text);
+      parts_->combo->insertItem(index, item);
     else
-      parts_->list->insertItem(index, text);
+      parts_->list->insertItem(index, item);
+    if (line) line->setText(text);
   }
   if (item_index_ >= index) ++item_index_;
   show_index();

@@ -1,0 +1,229 @@
+// The connect buttons of the main window against the simulated register on a
+// pseudo-terminal and against the fake libusb library.
+#include <algorithm>
+
+#include "fakeusb/fakeusb_control.h"
+#include "link/serial.h"
+#include "link/usb.h"
+#include "pty_register.h"
+#include "windows.h"
+
+namespace {
+
+using namespace app_test;
+
+const auto* const windows = ::testing::AddGlobalTestEnvironment(new Windows);
+
+const AnsiString connected_prefix = "Подключение установлено с  аппаратом:  "_a;
+const AnsiString no_serial_answer = "Подключения нет. Проверьте выбранную скорость обмена и сетевой номер аппарата"_a;
+const AnsiString no_usb_answer = "Подключения нет. Проверьте сетевой номер аппарата"_a;
+sim::Options at_address(int address) {
+  sim::Options options;
+  options.address = address;
+  return options;
+}
+
+const std::string stored_ini = "Port=COM3\r\nSpeed=19200\r\nNCase=5\r\n";
+
+class Connect : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    write_ini(stored_ini);
+    activate();
+    fakeusb::control();  // held loaded across the link's reloads
+    usb_handle = nullptr;
+    usb_ready = 0;
+    fakeusb::control().reset();
+  }
+  void TearDown() override {
+    if (Form3->Shape1->BrushColor() == clLime) Form3->Button3->Click();
+    if (Form3->Button2->Caption() == "Отключить"_a) Form3->Button2->Click();
+    Form3->Shape2->SetBrushColor(clRed);
+    usb_drop_handle();
+    MainWindow::TearDown();
+  }
+
+  // The port typed as the user would, the speed and number picked.
+  void choose(const std::string& port, const char* speed, const char* number) {
+    Form3->ComboBox1->SetText(port);
+    Form3->ComboBox2->SetItemIndex(Form3->ComboBox2->Items().IndexOf(speed));
+    Form3->ComboBox3->SetText(number);
+  }
+
+  void expect_serial_disconnected() {
+    EXPECT_EQ(Form3->Shape1->BrushColor(), clRed);
+    EXPECT_EQ(Form3->Button3->Caption(), "Подключить"_a);
+    EXPECT_TRUE(Form3->ComboBox1->Enabled());
+    EXPECT_TRUE(Form3->ComboBox2->Enabled());
+    EXPECT_FALSE(Form3->N2->Enabled());
+  }
+
+  void plug_usb_register() {
+    const int bus = fakeusb::control().add_bus();
+    fakeusb::control().add_device(bus, usb_vendor_id, usb_product_id);
+  }
+};
+
+TEST_F(Connect, ASpeedTheLinkDoesNotOfferCannotConnect) {
+  sim::SimRegister engine;
+  sim::PtyRegister pty(engine);
+  choose(pty.slave_path(), "110", "1");
+  Form3->Button3->Click();
+  ASSERT_EQ(script.asked().size(), 1u);
+  EXPECT_EQ(script.asked()[0].text, "Невозможно подключить порт"_a);
+  expect_serial_disconnected();
+  EXPECT_EQ(Form3->StatusBar1->SimpleText(), "");
+  EXPECT_EQ(read_file(ini_path()), "[Communication]\r\n" + stored_ini);
+  EXPECT_EQ(engine.selects(), 0);
+}
+
+TEST_F(Connect, APortThatCannotBeOpenedCannotConnect) {
+  choose("/dev/no-such-port", "9600", "1");
+  Form3->Button3->Click();
+  ASSERT_EQ(script.asked().size(), 1u);
+  EXPECT_EQ(script.asked()[0].text, "Невозможно подключить порт"_a);
+  expect_serial_disconnected();
+}
+
+TEST_F(Connect, ARegisterThatAnswersConnectsAndTheChoiceIsStored) {
+  sim::SimRegister engine(at_address(5));
+  sim::PtyRegister pty(engine);
+  choose(pty.slave_path(), "19200", "5");
+  Form3->Button3->Click();
+  EXPECT_TRUE(script.asked().empty());
+  EXPECT_EQ(engine.selects(), 1);
+  EXPECT_EQ(Form3->Shape1->BrushColor(), clLime);
+  EXPECT_EQ(Form3->Button3->Caption(), "Отключить"_a);
+  EXPECT_FALSE(Form3->ComboBox1->Enabled());
+  EXPECT_FALSE(Form3->ComboBox2->Enabled());
+  EXPECT_TRUE(Form3->ComboBox3->Enabled());
+  EXPECT_TRUE(Form3->N2->Enabled());
+  EXPECT_EQ(Form3->StatusBar1->SimpleText(), connected_prefix + "ECR05;");
+  EXPECT_EQ(read_file(ini_path()), "[Communication]\r\nPort=" + pty.slave_path() + "\r\nSpeed=19200\r\nNCase=5\r\n");
+  EXPECT_EQ(Form3->UkrVersion, -1);
+  EXPECT_EQ(Form3->PriorityLevel, "medium");
+
+  // Disconnect.
+  Form3->Button3->Click();
+  expect_serial_disconnected();
+  EXPECT_EQ(Form3->StatusBar1->SimpleText(), "");
+}
+
+TEST_F(Connect, TheSelectWakesTheRegisterOfTheChosenNumber) {
+  sim::SimRegister engine(at_address(5));
+  sim::PtyRegister pty(engine);
+  choose(pty.slave_path(), "9600", "1");
+  Form3->Button3->Click();
+  // No answer from register 1: the port is let go again and nothing is stored.
+  expect_serial_disconnected();
+  EXPECT_EQ(Form3->StatusBar1->SimpleText(), no_serial_answer);
+  EXPECT_EQ(engine.selects(), 0);
+  EXPECT_EQ(read_file(ini_path()), "[Communication]\r\n" + stored_ini);
+  EXPECT_EQ(close_port(), -1) << "the port was closed";
+
+  Form3->ComboBox3->SetText("5");
+  Form3->Button3->Click();
+  EXPECT_EQ(Form3->Shape1->BrushColor(), clLime);
+  EXPECT_EQ(engine.selects(), 1);
+}
+
+TEST_F(Connect, ANumberThatIsNoIntegerStopsBeforeThePortIsOpened) {
+  sim::SimRegister engine;
+  sim::PtyRegister pty(engine);
+  choose(pty.slave_path(), "9600", "x1");
+  Form3->Button3->Click();
+  ASSERT_EQ(script.asked().size(), 1u);
+  EXPECT_EQ(script.asked()[0].text, "'x1' is not a valid integer value");
+  expect_serial_disconnected();
+  EXPECT_EQ(close_port(), -1) << "no port was opened";
+
+  // A number outside 1 to 99 wakes nobody.
+  Form3->ComboBox3->SetText("100");
+  Form3->Button3->Click();
+  EXPECT_EQ(Form3->StatusBar1->SimpleText(), no_serial_answer);
+  const sim::Bytes sent = engine.received();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), control_byte::DC1), 0);
+}
+
+TEST_F(Connect, UsbWithoutADeviceOnlyTurnsItsIndicatorRed) {
+  Form3->StatusBar1->SetSimpleText("before");
+  Form3->Shape2->SetBrushColor(clYellow);
+  Form3->Button2->Click();
+  EXPECT_EQ(Form3->Shape2->BrushColor(), clRed);
+  EXPECT_EQ(Form3->Button2->Caption(), "Подключить"_a);
+  EXPECT_EQ(Form3->StatusBar1->SimpleText(), "before");
+  EXPECT_FALSE(Form3->N2->Enabled());
+}
+
+TEST_F(Connect, UsbConnectsAndDisconnects) {
+  plug_usb_register();
+  Form3->Button2->Click();
+  EXPECT_EQ(Form3->Shape2->BrushColor(), clLime);
+  EXPECT_EQ(Form3->Button2->Caption(), "Отключить"_a);
+  EXPECT_TRUE(Form3->N2->Enabled());
+  EXPECT_EQ(Form3->StatusBar1->SimpleText(), connected_prefix + "ECR01;");
+  EXPECT_EQ(Form3->Shape1->BrushColor(), clRed) << "the serial indicator is not the USB's";
+
+  Form3->Button2->Click();
+  EXPECT_EQ(Form3->Shape2->BrushColor(), clYellow);
+  EXPECT_EQ(Form3->Button2->Caption(), "Подключить"_a);
+  EXPECT_FALSE(Form3->N2->Enabled());
+  EXPECT_EQ(Form3->StatusBar1->SimpleText(), "");
+  EXPECT_EQ(usb_ready, 0);
+  EXPECT_EQ(fakeusb::control().counters().open_handles, 0);
+}
+
+TEST_F(Connect, AUsbDeviceThatDoesNotAnswerStaysOpen) {
+  plug_usb_register();
+  const sim::Options other = at_address(7);  // the USB select always wakes 01
+  fakeusb::control().new_sim(&other);
+  Form3->Button2->Click();
+  EXPECT_EQ(Form3->Shape2->BrushColor(), clLime);
+  EXPECT_EQ(Form3->Button2->Caption(), "Отключить"_a);
+  EXPECT_EQ(Form3->StatusBar1->SimpleText(), no_usb_answer);
+  EXPECT_FALSE(Form3->N2->Enabled());
+  EXPECT_EQ(fakeusb::control().counters().open_handles, 1);
+}
+
+TEST_F(Connect, AUsbDisconnectDisablesTheMenuWhileTheSerialLinkStands) {
+  sim::SimRegister engine;
+  sim::PtyRegister pty(engine);
+  choose(pty.slave_path(), "9600", "1");
+  Form3->Button3->Click();
+  ASSERT_EQ(Form3->Shape1->BrushColor(), clLime);
+  plug_usb_register();
+  Form3->Button2->Click();
+  Form3->Button2->Click();
+  EXPECT_FALSE(Form3->N2->Enabled());
+  EXPECT_EQ(Form3->Shape1->BrushColor(), clLime);
+
+  // A journal visit brings back the stored port though USB is connected; About leaves the choice.
+  plug_usb_register();
+  Form3->Button2->Click();
+  ASSERT_EQ(Form3->Shape2->BrushColor(), clLime);
+  Form3->ComboBox1->SetItemIndex(6);
+  script.answer([](const vcl::ModalRequest&) {
+    Form54->Close();
+    return 0;
+  });
+  Form3->N5->Click();
+  EXPECT_EQ(Form3->ComboBox1->Text(), "COM7");
+  script.answer([](const vcl::ModalRequest&) {
+    Form3->Show();
+    return 0;
+  });
+  Form3->N45->Click();
+  // The pseudo-terminal's path is stored, upper-cased on reading and at most nine characters: no item.
+  EXPECT_EQ(Form3->ComboBox1->Text(), "COM1");
+}
+
+TEST_F(Connect, TheUnwiredProbeHandlerOnlyEmptiesThePortName) {
+  usb_port_name = "COM9";
+  Form3->UsbProbeDone = false;
+  Form3->Button5Click(nullptr);
+  EXPECT_EQ(usb_port_name, "");
+  EXPECT_TRUE(Form3->UsbProbeDone);
+}
+
+}  // namespace

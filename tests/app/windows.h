@@ -1,0 +1,88 @@
+// The program's windows for window tests: created once per test program as
+// the start-up creates them, with fpinit.ini beside the test's executable.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/About.h"
+#include "app/Attention.h"
+#include "app/Unit1.h"
+#include "app/Unit53.h"
+#include "app/Xml_parse.h"
+#include "platform/rtl/sleep.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/modal.h"
+
+namespace app_test {
+
+namespace fs = std::filesystem;
+
+inline const AnsiString main_caption = "Соединение с РРО вер. 1.29 от 07.06.2017"_a;
+
+inline fs::path exe_dir() {
+  return fs::path(rtl::os_path(executable_path())).parent_path();
+}
+inline fs::path ini_path() {
+  return exe_dir() / "fpinit.ini";
+}
+
+inline std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_ini(const std::string& communication) {
+  std::ofstream(ini_path(), std::ios::binary) << "[Communication]\r\n" << communication;
+}
+
+class Windows : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    fs::remove_all(ini_path());
+    Application->SetTitle("rontavel");
+    Application->CreateForm(Form3);
+    Application->CreateForm(Form53);
+    Application->CreateForm(Form54);
+    Application->CreateForm(Form4);
+    Application->CreateForm(Form11);
+  }
+  void TearDown() override { Application->DestroyForms(); }
+};
+
+// Each test answers modal things from its script and records the waits.
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_sleeper_ = rtl::set_sleeper([this](unsigned ms) {
+      sleeps.push_back(ms);
+      captions_while_waiting.push_back(Form3->Caption());
+      buttons_enabled_while_waiting = buttons_enabled_while_waiting || Form3->Button1->Enabled() ||
+                                      Form3->Button3->Enabled() || Form3->N5->Enabled();
+    });
+  }
+  void TearDown() override { rtl::set_sleeper(previous_sleeper_); }
+
+  // The main window hidden and shown again, as the journal window does on closing.
+  void activate() {
+    Form3->Hide();
+    Form3->Show();
+  }
+
+  vcl::ModalScript script;
+  std::vector<unsigned> sleeps;
+  std::vector<AnsiString> captions_while_waiting;
+  bool buttons_enabled_while_waiting = false;
+
+ private:
+  Sleeper previous_sleeper_;
+};
+
+}  // namespace app_test
