@@ -5,9 +5,11 @@
 // RenderStyle names.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "app/JournalWalk.h"
+#include "model/journal.h"
 #include "model/values.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/text.h"
@@ -106,20 +108,30 @@ class TJournalRender : public TJournalWalk {
 
  private:
   void add(const AnsiString& line);
+  void render_document(int d, int type);
   void built_in_header();
+  void desk_line(sale_end& end);
   void receipt_items(check& receipt, bool service);
   void receipt_totals(check& receipt, bool& cancelled);
   void tax_line(const AnsiString& group, float rate, float sum, int precision);
   void receipt_payments(check& receipt);
-  void render_document(int d, int type);
+  void receipt_footer(dat& document, bool service);
 
-  // Number texts of the records' floats.
-  AnsiString amount(float value) const;  // x 0.01 through single precision, 2 decimals
+  // Number texts of the records' floats, with the style's precision unless
+  // one is given. Receipt amounts and quantities go through single precision
+  // after scaling; z_amount keeps the full-precision product.
+  AnsiString fixed(double value, int decimals, int precision) const;
+  AnsiString amount(float value) const { return amount(value, style_.precision); }
   AnsiString amount(float value, int precision) const;
-  AnsiString wide_amount(double value) const;  // x 0.01 in full precision, 2 decimals
-  AnsiString rate(float value) const;
-  AnsiString quantity(float value, int decimals) const;  // x 0.001 through single precision
+  AnsiString z_amount(float value) const;
+  AnsiString rate(float value) const { return rate(value, style_.precision); }
+  AnsiString rate(float value, int precision) const;
+  AnsiString quantity(float value, int decimals) const;
   AnsiString count(float value) const;
+  // The amount, a blank and the tax letter of a sale or surcharge line.
+  AnsiString sale_value(float sum, const AnsiString& group) const;
+  // Truncated toward zero, held to the int range (NaN reads 0).
+  static int whole(float value);
 
   RenderStyle style_;
   TStrings* out_ = nullptr;
