@@ -203,6 +203,11 @@ void TEdit::SetMaxLength(int length) {
   static_cast<QLineEdit*>(widget())->setMaxLength(length > 0 ? length : 32767);
 }
 
+// Qt draws its own mask character; what matters is that the text is not shown.
+void TEdit::SetPasswordChar(char c) {
+  static_cast<QLineEdit*>(widget())->setEchoMode(c == '\0' ? QLineEdit::Normal : QLineEdit::Password);
+}
+
 // ---- TMaskEdit ----
 
 TMaskEdit::TMaskEdit(TComponent* owner) : TEdit(owner) {}

@@ -116,7 +116,9 @@ class TEdit : public TControl {
   virtual AnsiString Text() const;
   virtual void SetText(const AnsiString& text);
   void SetMaxLength(int length);  // 0: no limit
-  TNotifyEvent OnChange;          // every change of the text, typed or set
+  // Shows every character as this one (a password); '\0' shows the text.
+  void SetPasswordChar(char c);
+  TNotifyEvent OnChange;  // every change of the text, typed or set
 };
 
 // An edit that keeps the literal characters of its mask. The mask reads
