@@ -1,0 +1,86 @@
+// What the journal window tests share: the program's five windows created as
+// its start-up creates them, the journal fixture, and the rendering a
+// journal's lines should give.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/About.h"
+#include "app/Attention.h"
+#include "app/JournalRender.h"
+#include "app/Unit1.h"
+#include "app/Unit53.h"
+#include "app/Xml_parse.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/modal.h"
+#include "platform/xml/xmldoc.h"
+
+namespace journal_test {
+
+namespace fs = std::filesystem;
+
+inline fs::path exe_dir() {
+  return fs::path(rtl::os_path(executable_path())).parent_path();
+}
+
+inline std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::string fixture(const std::string& name) {
+  return std::string(RONTAVEL_FIXTURES) + "/" + name;
+}
+
+// The sample journal's lines: 0 prolog, 1 <RQ V="1">, then one document a
+// line (receipt 138, Z-report 52, receipt 139, Z-reports 53 and 54), </RQ>.
+inline std::vector<AnsiString> sample_lines() {
+  return rtl::split_lines(read_file(fixture("sample_journal.xml")));
+}
+
+// Lines ended by CR LF, as a string list saves them.
+inline std::string crlf_text(const std::vector<AnsiString>& lines) {
+  std::string text;
+  for (const AnsiString& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The lines the journal window's renderer gives for an XML text.
+inline std::vector<AnsiString> rendering_of(const std::vector<AnsiString>& xml, int type, int first, int last) {
+  TJournalRender render;
+  TXMLDocument document;
+  document.SetXML(xml);
+  document.SetActive(true);
+  render.WalkRoot(document.DocumentElement());
+  render.FirstNumber = first;
+  render.LastNumber = last;
+  TStringList out;
+  render.RenderJournal(out, type, ShopHeader::of(*Form3));
+  return out.lines();
+}
+
+// The windows of the program, created once for the test program.
+class Windows : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    Application->SetTitle("rontavel");
+    vcl::ModalScript script;
+    Application->CreateForm(Form3);
+    Application->CreateForm(Form53);
+    Application->CreateForm(Form54);
+    Application->CreateForm(Form4);
+    Application->CreateForm(Form11);
+  }
+  void TearDown() override { Application->DestroyForms(); }
+};
+
+}  // namespace journal_test
