@@ -149,6 +149,8 @@ void TForm53::FormCreate(TObject*) {
   DecimalSeparator = '.';
   DateSeparator = '.';
   ShortDateFormat = "dd/mm/yy";
+  // A mask's "/" takes the date separator when the mask is set: set them again.
+  for (TMaskEdit* edit : {Edit4, Edit5}) edit->SetEditMask(edit->EditMask());
 
   const auto now = rtl::now();
   Edit5->SetText(DateToStr(now));
