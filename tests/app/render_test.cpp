@@ -475,3 +475,118 @@ TEST_F(Render, DeskNumbersOfTheCashierLine) {
     if (line.rfind("         Ан "_a, 0) == 0) desks.push_back(line);
   EXPECT_LINES(desks, expected);
 }
+
+// ---- Z-report layout ----
+
+TEST_F(Render, ZReportWithoutRecordsKeepsItsFixedLines) {
+  load({z_report(1, "", 7)});
+  const AnsiString zero_row = sp(20) + "0.00" + sp(6) + "0.00";
+  const Lines expected = built_in + identity +
+                         Lines{"           Z-звіт N 7"_a,
+                               "              ЗАГАЛОМ"_a,
+                               "  ------        Податок       Обіг"_a,
+                               zero_row,
+                               "  Чеків продажу 0"_a,
+                               zero_row,
+                               "  Чеків повернення 0"_a,
+                               "  Податок     від "_a,
+                               row(43, {{21, "15.03.2017  20:00"}}),
+                               "         ФІСКАЛЬНИЙ ЧЕК"_a,
+                               dash,
+                               dash};
+  EXPECT_LINES(render(TJournalRender::z_reports, 7, 7), expected);
+}
+
+TEST_F(Render, ZReportTotalsExciseShiftAndCounts) {
+  load({z_report(
+      1,
+      R"(<M NM="A" SMI="1000" SMO="100" T="0"></M><M NM="B" SMI="2500" SMO="250" T="0"></M>)"
+      R"(<NC NI="3" NO="1"></NC><NC NI="12" NO="0"></NC>)"
+      R"(<TXS TX="2" TS="20170315" DTI="50" SMI="1000" TXI="150" SMO="200" TXO="30" DTO="5" TXPR="20" DTPR="5"></TXS>)")});
+  const Lines lines = render(TJournalRender::z_reports, 52, 52);
+  const Lines expected = {
+      "  ------      Повернення    Продаж"_a,
+      row(38, {{1, "  A"}, {21, "1.00"}, {33, "10.00"}}),
+      row(38, {{1, "  B"}, {21, "2.50"}, {33, "25.00"}}),
+      row(54, {{1, "  ВСЬОГО"_a}, {21, "3.50"}, {33, "35.00"}}),
+      "  ------        Податок       Обіг"_a,
+      row(43, {{1, "  ДОД. Б"_a}, {21, "0.50"}, {34, "8.50"}}),
+      row(43, {{1, "  ДОД. В"_a}, {21, "1.50"}, {33, "10.00"}}),
+      "  Чеків продажу 312"_a,
+      row(43, {{1, "  ВІД. Б"_a}, {21, "0.30"}, {34, "2.00"}}),
+      "  Чеків повернення 10"_a,
+      row(53, {{1, "  Податок     від"_a}, {26, "15.03.2017"}}),
+      row(63, {{1, "    Акцизний збір (Вк2) Б ="_a}, {33, "5.00%"}}),
+      row(63, {{1, "            ПДВ_В (Вкл) В ="_a}, {32, "20.00%"}}),
+  };
+  EXPECT_LINES(Lines(lines.begin() + 6, lines.end() - 4), expected);
+}
+
+TEST_F(Render, ZReportWithABadTaxGroupKeepsItsEarlierRows) {
+  load({z_report(1, R"(<TXS TX="1" SMI="100" TXI="20"></TXS><TXS TX="x" SMI="1"></TXS>)"), z_report(2, "", 53)});
+  const Lines lines = render(TJournalRender::z_reports, 52, 53);
+  const Lines expected = {"  ------        Податок       Обіг"_a,
+                          row(43, {{1, "  ДОД. A"_a}, {21, "0.20"}, {34, "1.00"}}), built_in[0]};
+  EXPECT_LINES(Lines(lines.begin() + 6, lines.begin() + 9), expected);
+  EXPECT_EQ(numbers_of(lines), (std::vector<std::string>{"Z52", "Z53"}));
+  EXPECT_EQ(error_log(), "'x' is not a valid integer value\r\n");
+}
+
+// ---- the XML test window's renderer ----
+
+TEST_F(TestRender, EmptyJournalAddsNothing) {
+  load({});
+  EXPECT_TRUE(render_all().empty());
+}
+
+TEST_F(TestRender, EveryDocumentInIndexOrderWithTheNarrowColumns) {
+  const AnsiString old_separator = ThousandSeparator;
+  ThousandSeparator = ",";
+  load({z_report(9, "", 52),
+        receipt(1,
+                R"(<P N="1" NM="Сир" Q="1500" PRC="1000" SM="1500" TX="1"></P>)"
+                R"(<P N="2" NM="Хліб" Q="1000" PRC="100" SM="100" TX="6"></P>)"
+                R"(<CP N="3" NM="Чай" SM="100" TX="1"></CP><H N="4" HT="QR">QUJD</H>)"
+                R"(<M N="5" NM="ГОТІВКА" SM="12345678" RM="100"></M>)",
+                R"(CS="1" NO="1234" SM="1700" VD="1" TX="1" TXAL="1" TXPR="5" TXSM="1" DTPR="20" DTSM="100")",
+                R"(T="0" CN="7" ON="Іван")")});
+  const Lines lines = render_all();
+  ThousandSeparator = old_separator;
+
+  // The Z-report first, with its own header and closing dashes; values end in column 34.
+  EXPECT_EQ(lines[0], built_in[0]);
+  EXPECT_EQ(lines[4], "           Z-звіт N 52"_a);
+  EXPECT_EQ(lines[12], row(43, {{18, "15.03.2017  20:00"}}));
+  EXPECT_EQ(lines[13], "         ФІСКАЛЬНИЙ ЧЕК"_a);
+  EXPECT_EQ(lines[15], dash);
+  const Lines receipt_lines(lines.begin() + 16, lines.end());
+  const Lines expected =
+      built_in + identity +
+      Lines{"            Каса01"_a, dash, "  Сир"_a, row(49, {{1, "  2. X 10.00 ="}, {29, "15.00 AД"_a}}), "  Хліб"_a,
+            row(48, {{1, "  1. X 1.00 ="}, {15, "1.00 Много параметровД"_a}}),
+            row(47, {{1, "  Чай"_a}, {31, "1.00 A"}}), "  QUJD", dash, row(56, {{1, "  Сума"_a}, {30, "17.00"}}),
+            row(52, {{1, "       ПДВ_A A =20.00%"_a}, {31, "1.00"}}),
+            row(52, {{1, "  Акцз. збір Д = 5.00%"_a}, {31, "0.01"}}), dash,
+            // Seven significant digits: the second decimal is lost.
+            row(50, {{1, "  ГОТІВКА"_a}, {26, "123456.80"}}), row(42, {{1, "  Решта"_a}, {30, "-1.00"}}),
+            row(54, {{1, "  00001,234"}, {18, "15.03.2017  10:30"}}), "         ФІСКАЛЬНИЙ ЧЕК"_a, dash, dash};
+  EXPECT_LINES(receipt_lines, expected);
+}
+
+TEST_F(TestRender, TheFirstFailureEndsTheRendering) {
+  load({receipt_no(1, 1), receipt_no(2, 2), receipt(3, R"(<L N="1">до</L><D N="2" PR="1" SM="1"></D>)", R"(NO="3")"),
+        receipt_no(4, 4)});
+  TStringList out;
+  EXPECT_THROW(renderer.RenderJournal(out), EConvertError);
+  const Lines lines = lines_of(out);
+  EXPECT_EQ(numbers_of(lines), (std::vector<std::string>{"00001", "00002"}));
+  EXPECT_EQ(lines.back(), "  до"_a);
+  EXPECT_FALSE(std::ifstream("error.log").good());
+}
+
+TEST_F(TestRender, PlaceInColumnPadsToThirtyFiveAndEndsInThirtyFour) {
+  EXPECT_EQ(renderer.PlaceInColumn(AnsiString(10, 'x'), "12.50", 1),
+            row(45, {{1, AnsiString(10, 'x')}, {30, "12.50"}}));
+  EXPECT_EQ(renderer.PlaceInColumn(AnsiString(35, 'x'), "1", 1), AnsiString(33, 'x') + "1x");
+  EXPECT_THROW(renderer.PlaceInColumn("", AnsiString(35, '1'), 1), ERangeError);
+}
