@@ -206,8 +206,9 @@ AnsiString TJournalRender::PlaceInColumn(const AnsiString& line, const AnsiStrin
   }
   if (value.empty()) return result;
   const long long first = end - static_cast<long long>(value.size()) + 1;
-  const long long bad = first < 1 ? first : end > static_cast<long long>(result.size()) ? end : 0;
-  if (bad != 0) throw ERangeError("String index out of range (" + std::to_string(bad) + ")");
+  if (first < 1) throw ERangeError("String index out of range (" + std::to_string(first) + ")");
+  if (end > static_cast<long long>(result.size()))
+    throw ERangeError("String index out of range (" + std::to_string(end) + ")");
   result.replace(static_cast<std::size_t>(first - 1), value.size(), value);
   return result;
 }

@@ -33,7 +33,7 @@ struct RenderStyle {
   bool discount_group_default = true;   // a D line without TX takes group 6; false: it fails
   int dashes_after_tx_children = 1;     // dash lines closing the tax lines of TX children
   int dashes_after_end_tax = 2;         // ... and those of the E record's own tax fields
-  bool grouped_receipt_number = false;  // footer number with thousands separators (test window)
+  bool grouped_receipt_number = false;  // footer number grouped by thousands, 8 blanks before the date
 
   static RenderStyle journal_window() { return {}; }
   static RenderStyle test_window();
