@@ -43,10 +43,6 @@ TMaskEdit* masked_in(TComponent* owner, TWinControl* parent, int left, int top, 
 }  // namespace
 
 TForm53::TForm53(TComponent* owner) : TForm(owner) {
-  // The main window's header store fills ComboBox2 through the global, which
-  // must name this window before the store is loaded below.
-  Form53 = this;
-
   SetCaption("Форма запроса и отображения данных"_a);
   SetClientSize(792, 560);
   SetPosition(poScreenCenter);
@@ -139,7 +135,7 @@ TForm53::TForm53(TComponent* owner) : TForm(owner) {
   ReceiptStatus.clear();
   ZStatus.clear();
   HeaderLineIndex = -1;
-  Form3->LoadHeaderLines();
+  Form3->LoadHeaderLines(ComboBox2, CheckBox1);
 }
 
 TForm53::~TForm53() = default;

@@ -77,6 +77,10 @@ class TForm53 : public TForm, public TJournalRender {
   // Fetches every number of first..last part by part into ListBox1 and temp.xml.
   void RequestNumbers(int first, int last, int request_kind);
 
+  // The register password of the print-range command: [Print] Password of the
+  // executable's settings file, the factory password when absent.
+  static AnsiString PrintPassword();
+
   void SetStopFlag(int value) { StopFlag = value; }
   int GetStopFlag() const { return StopFlag; }
 
@@ -94,9 +98,6 @@ class TForm53 : public TForm, public TJournalRender {
   // chooses; the reply text, read from the shared buffer, goes to `reply`.
   int exchange(char command, const AnsiString& text, AnsiString& reply);
   void end_request();
-  // The register password of the print-range command, from the executable's
-  // settings file.
-  static AnsiString PrintPassword();
 };
 
 extern TForm53* Form53;

@@ -33,7 +33,7 @@ void TForm53::ComboBox2Change(TObject*) {
 }
 
 void TForm53::Button7Click(TObject*) {
-  Form3->SaveHeaderLines();
+  Form3->SaveHeaderLines(ComboBox2, CheckBox1);
 }
 
 void TForm53::Button8Click(TObject*) {
@@ -43,7 +43,7 @@ void TForm53::Button8Click(TObject*) {
   table.set_file_filter("Файлы заголовков и рекл. текста(*.hft)|*.HFT|Все файлы (*.*)|*.*"_a);
   table.set_default_ext(".HFT");
   table.set_dialog_title("Открыть файл заголовка и рекламного текста"_a);
-  Form3->ReadHeaderLinesFromRegister(table);
+  Form3->ReadHeaderLinesFromRegister(table, ComboBox2);
 }
 
 void TForm53::Button6Click(TObject*) {
