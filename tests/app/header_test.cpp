@@ -3,7 +3,9 @@
 // a pseudo-terminal.
 #include <memory>
 
+#include "fakeusb/fakeusb_control.h"
 #include "link/frame.h"
+#include "link/usb.h"
 #include "model/T.h"
 #include "pty_register.h"
 #include "windows.h"
@@ -99,6 +101,28 @@ TEST_F(HeaderStore, AnyFlagButZeroIsTrueAndSavesAsOne) {
   Form3->LoadHeaderLines(again, again_flag);
   EXPECT_FALSE(again_flag->Checked());
   EXPECT_EQ(again->Items().lines(), items());
+}
+
+TEST_F(HeaderStore, WithoutASerialConnectionTheRowsComeOverUsb) {
+  write_ini("Port=COM1\r\nSpeed=9600\r\nNCase=1\r\n");
+  activate();
+  const fakeusb::Control& usb = fakeusb::control();
+  usb_handle = nullptr;
+  usb_ready = 0;
+  usb.reset();
+  usb.add_device(usb.add_bus(), usb_vendor_id, usb_product_id);
+  for (int row = 1; row <= 20; ++row) usb.sim()->set_table_row(row, "ЛІНІЯ "_a + std::to_string(row));
+  Form3->Button2->Click();
+  ASSERT_EQ(Form3->Shape2->BrushColor(), clLime);
+  ASSERT_NE(Form3->Shape1->BrushColor(), clLime);
+  Form3->LoadHeaderLines(lines, flag);
+
+  EXPECT_TRUE(Form3->ReadHeaderLinesFromRegister(t{0, 0, 0, 0, 20, 0, 6, 0}, lines));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(lines->Items().Strings(i), "ЛІНІЯ "_a + std::to_string(i + 1));
+
+  Form3->Button2->Click();
+  Form3->Shape2->SetBrushColor(clRed);
+  usb_drop_handle();
 }
 
 // Against the simulated register, connected through the main window's serial button.
