@@ -28,8 +28,8 @@ void select_stored(TComboBox* box, const AnsiString& value, int fallback) {
   box->SetItemIndex(index >= 0 ? index : fallback);
 }
 
-// A [Communication] value with the ten-character buffer of the original
-// configuration reader: at most nine characters arrive.
+// A [Communication] value read into a ten-character buffer: at most nine
+// characters arrive, as stored files expect.
 AnsiString read_communication(const char* key, const AnsiString& file) {
   char buffer[10];
   const unsigned length = GetPrivateProfileString("Communication", key, "", buffer, sizeof buffer, file.c_str());
@@ -244,7 +244,7 @@ void TForm3::Button3Click(TObject*) {
       AnsiString(buffer, GetPrivateProfileString("Priority", "ElJournal", "", buffer, sizeof buffer, ini));
   if (GetPrivateProfileInt("LogFile", "Log", 0, ini) != 0)
     GetPrivateProfileString("LogFile", "LogName", "Tarvox.log", LogFileName, sizeof LogFileName, ini);
-  GetPrivateProfileInt("Fiscal Printer", "Reply", 1, ini);  // read by the original too, and not used
+  GetPrivateProfileInt("Fiscal Printer", "Reply", 1, ini);  // read, and not kept
 
   const int baud = StrToInt(ComboBox2->Text());
   // The select wakes the register whose number the user chose; a number that

@@ -19,6 +19,7 @@ class vid_tax {
   void set_TXPR(float v) { TXPR = v; }
   float get_TXI() const { return TXI; }
   void set_TXI(float v) { TXI = v; }
+  float get_TXO() const { return TXO; }
   void set_TXO(float v) { TXO = v; }
   float get_DTPR() const { return DTPR; }
   void set_DTPR(float v) { DTPR = v; }
