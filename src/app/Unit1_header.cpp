@@ -66,11 +66,7 @@ void TForm3::LoadHeaderLines(TComboBox* lines, TCheckBox* flag) {
   UseHeaderFromConfig = ini.ReadBool(section, section, false);
   flag->SetChecked(UseHeaderFromConfig);
   for (int i = 1; i <= header_line_count; ++i) {
-    // The INI layer drops the trailing blanks of a default, and these defaults
-    // are centred: a missing key is told by a line break, which no stored value holds.
-    const AnsiString missing = "\n";
-    const AnsiString text = ini.ReadString(section, section + IntToStr(i), missing);
-    HeaderLines[i - 1] = text == missing ? default_line(i) : text;
+    HeaderLines[i - 1] = ini.ReadString(section, section + IntToStr(i), default_line(i));
     lines->Items().Add(HeaderLines[i - 1]);
   }
   HeaderLineCount = lines->Items().Count();
