@@ -225,6 +225,7 @@ TEST_F(Profile, IniFileClass) {
   EXPECT_EQ(file.ReadInteger("HF", "Bad", 4), 4);
   EXPECT_EQ(file.ReadString("HF", "HF1", "-"), "Магазин");
   EXPECT_EQ(file.ReadString("HF", "HF2", "-"), "-");
+  EXPECT_EQ(file.ReadString("HF", "HF3", "  centred  "), "  centred  ");  // a default stays whole
 
   file.WriteBool("HF", "HF", true);
   file.WriteInteger("HF", "HF2", -12);

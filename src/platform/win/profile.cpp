@@ -241,10 +241,13 @@ TIniFile::TIniFile(AnsiString file_name) : file_name_(std::move(file_name)) {}
 
 AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
                                 const AnsiString& default_value) const {
-  char buffer[2048];
-  const unsigned n = GetPrivateProfileString(section.c_str(), ident.c_str(), default_value.c_str(), buffer,
-                                             sizeof buffer, file_name_.c_str());
-  return AnsiString(buffer, n);
+  // A missing key gives the default as it stands (a centred header line keeps
+  // its blanks); a stored value arrives as a 2048-character buffer holds it.
+  auto found = lookup(section.c_str(), ident.c_str(), file_name_.c_str());
+  if (!found) return default_value;
+  constexpr std::size_t max_length = 2047;
+  if (found->size() > max_length) found->resize(max_length);
+  return *found;
 }
 
 int TIniFile::ReadInteger(const AnsiString& section, const AnsiString& ident, int default_value) const {
