@@ -98,7 +98,7 @@ TEST_F(HeaderEditing, EditedLinesReachTheMainWindowOnlyWhenWritten) {
 
 TEST_F(HeaderEditing, TheRegisterReplacesTheLinesWithTheRowsOfTableSix) {
   sim::SimRegister reg;
-  for (int row = 1; row <= 20; ++row) reg.set_table_row(row, "РЯДОК " + std::to_string(row));
+  for (int row = 1; row <= 20; ++row) reg.set_table_row(row, "РЯДОК "_a + std::to_string(row));
   sim::PtyRegister pty(reg);
   ASSERT_EQ(open_port(pty.slave_path().c_str(), 115200), 1);
   Form3->Shape1->SetBrushColor(clLime);
@@ -109,9 +109,9 @@ TEST_F(HeaderEditing, TheRegisterReplacesTheLinesWithTheRowsOfTableSix) {
 
   ASSERT_EQ(reg.frames().size(), 20u);
   EXPECT_EQ(reg.frames()[0], "R6;1;");
-  ASSERT_EQ(items().size(), 20u);
-  EXPECT_NE(items()[0], "line 1");
-  EXPECT_NE(items()[19], "line 20");
+  std::vector<AnsiString> rows;
+  for (int row = 1; row <= 20; ++row) rows.push_back("РЯДОК "_a + std::to_string(row));
+  EXPECT_EQ(items(), rows);
 }
 
 TEST_F(HeaderEditing, PrintRangeAsksFirstAndSendsThePasswordAndTheRangeOverSerial) {
