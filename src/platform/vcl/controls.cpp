@@ -1,5 +1,6 @@
 #include "platform/vcl/controls.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -630,33 +631,23 @@ void TListBox::SetItemHeight(int pixels) {
 
 // ---- TCheckBox, TRadioButton, TGroupBox ----
 
-TCheckBox::TCheckBox(TComponent* owner) : TControl(owner, new QCheckBox) {}
+TButtonControl::TButtonControl(TComponent* owner, QWidget* button) : TControl(owner, button) {}
 
-void TCheckBox::SetCaption(const AnsiString& caption) {
+void TButtonControl::SetCaption(const AnsiString& caption) {
   caption_ = caption;
-  static_cast<QCheckBox*>(widget())->setText(to_qt(caption));
+  static_cast<QAbstractButton*>(widget())->setText(to_qt(caption));
 }
 
-bool TCheckBox::Checked() const {
-  return static_cast<QCheckBox*>(widget())->isChecked();
+bool TButtonControl::Checked() const {
+  return static_cast<QAbstractButton*>(widget())->isChecked();
 }
-void TCheckBox::SetChecked(bool checked) {
-  static_cast<QCheckBox*>(widget())->setChecked(checked);
-}
-
-TRadioButton::TRadioButton(TComponent* owner) : TControl(owner, new QRadioButton) {}
-
-void TRadioButton::SetCaption(const AnsiString& caption) {
-  caption_ = caption;
-  static_cast<QRadioButton*>(widget())->setText(to_qt(caption));
+void TButtonControl::SetChecked(bool checked) {
+  static_cast<QAbstractButton*>(widget())->setChecked(checked);
 }
 
-bool TRadioButton::Checked() const {
-  return static_cast<QRadioButton*>(widget())->isChecked();
-}
-void TRadioButton::SetChecked(bool checked) {
-  static_cast<QRadioButton*>(widget())->setChecked(checked);
-}
+TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner, new QCheckBox) {}
+
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner, new QRadioButton) {}
 
 TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner, new QGroupBox) {}
 

@@ -191,28 +191,29 @@ class TListBox : public TControl {
   std::unique_ptr<vcl::ListItems> items_;
 };
 
-class TCheckBox : public TControl {
+// What check boxes and radio buttons share: a caption and a checked state.
+class TButtonControl : public TControl {
  public:
-  explicit TCheckBox(TComponent* owner);
   const AnsiString& Caption() const { return caption_; }
   void SetCaption(const AnsiString& caption);
   bool Checked() const;
   void SetChecked(bool checked);
+
+ protected:
+  TButtonControl(TComponent* owner, QWidget* button);  // a QAbstractButton
 
  private:
   AnsiString caption_;
 };
 
-class TRadioButton : public TControl {
+class TCheckBox : public TButtonControl {
+ public:
+  explicit TCheckBox(TComponent* owner);
+};
+
+class TRadioButton : public TButtonControl {
  public:
   explicit TRadioButton(TComponent* owner);
-  const AnsiString& Caption() const { return caption_; }
-  void SetCaption(const AnsiString& caption);
-  bool Checked() const;
-  void SetChecked(bool checked);
-
- private:
-  AnsiString caption_;
 };
 
 class TGroupBox : public TWinControl {
