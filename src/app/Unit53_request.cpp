@@ -29,6 +29,22 @@ constexpr unsigned retry_pause_ms = 200;
 // The USB B exchange clears this much of the buffer so that a short reply ends in a NUL.
 constexpr std::size_t usb_cleared_bytes = 300;
 
+// The dates and times of the four masked edits.
+struct DateRange {
+  date_e start;
+  date_e end;
+  time_e start_time;
+  time_e end_time;
+};
+
+DateRange date_range_of(const TForm53& form) {
+  date_e start;
+  date_e end;
+  start.parse(form.Edit4->Text());
+  end.parse(form.Edit5->Text());
+  return {start, end, time_e(form.Edit6->Text()), time_e(form.Edit7->Text())};
+}
+
 // The reply text in reply_buffer from `from` up to the first `end` byte or NUL,
 // never beyond the buffer: a reply that lacks its end reads what the buffer holds.
 AnsiString reply_text(std::size_t from, char end) {
@@ -81,12 +97,7 @@ int TForm53::StartRequestByNumbers() {
 }
 
 int TForm53::StartRequestByDates() {
-  date_e start;
-  date_e end;
-  start.parse(Edit4->Text());
-  end.parse(Edit5->Text());
-  const time_e start_time(Edit6->Text());
-  const time_e end_time(Edit7->Text());
+  const auto [start, end, start_time, end_time] = date_range_of(*this);
   // Two-digit years compare as numbers: 00 comes before 99. Times are not compared.
   const bool end_before_start = end.year.get() < start.year.get() ||
                                 (end.year.get() == start.year.get() &&
@@ -108,12 +119,7 @@ int TForm53::StartRequestByDates() {
 }
 
 void TForm53::NumbersForDateRange(int& first, int& last) {
-  date_e start;
-  date_e end;
-  start.parse(Edit4->Text());
-  end.parse(Edit5->Text());
-  const time_e start_time(Edit6->Text());
-  const time_e end_time(Edit7->Text());
+  const auto [start, end, start_time, end_time] = date_range_of(*this);
   const AnsiString text = start.param_text() + start_time.param_text() + end.param_text() + end_time.param_text();
   AnsiString reply;
   if (exchange('F', text, reply) > 0) {
