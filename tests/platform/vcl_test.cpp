@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -299,7 +300,11 @@ TEST_F(Vcl, AListBoxShowsItsLinesWithoutCopyingThem) {
   auto* box = new TListBox(form);
   box->SetFontName("Courier New");
   auto* view = static_cast<QListView*>(box->widget());
-  EXPECT_TRUE(QFontInfo(view->font()).fixedPitch());
+  // Columns line up when every character takes the same width; the face's own
+  // fixed-pitch flag is missing from some installed monospace faces.
+  const QFontMetrics metrics(view->font());
+  EXPECT_EQ(metrics.horizontalAdvance("i"), metrics.horizontalAdvance("W"));
+  EXPECT_EQ(metrics.horizontalAdvance("i"), metrics.horizontalAdvance(QString::fromUtf8("Ш")));
   for (int i = 0; i < 5000; ++i) box->Items().Add(IntToStr(i));
   box->Items().Insert(0, "Чек"_a);
   box->Items().Delete(3);

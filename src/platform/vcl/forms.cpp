@@ -352,33 +352,40 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
       box.setIcon(QMessageBox::Information);
       break;
   }
+  // The buttons speak the language of the program's texts, as the system's own boxes do.
   struct Choice {
     QMessageBox::StandardButton button;
     int id;
+    AnsiString text;
   };
   std::vector<Choice> choices;
   switch (flags & 0xF) {
     case MB_OKCANCEL:
-      choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+      choices = {{QMessageBox::Ok, IDOK, "ОК"_a}, {QMessageBox::Cancel, IDCANCEL, "Отмена"_a}};
       break;
     case MB_ABORTRETRYIGNORE:
-      choices = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+      choices = {{QMessageBox::Abort, IDABORT, "Прервать"_a},
+                 {QMessageBox::Retry, IDRETRY, "Повтор"_a},
+                 {QMessageBox::Ignore, IDIGNORE, "Пропустить"_a}};
       break;
     case MB_YESNOCANCEL:
-      choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      choices = {{QMessageBox::Yes, IDYES, "Да"_a},
+                 {QMessageBox::No, IDNO, "Нет"_a},
+                 {QMessageBox::Cancel, IDCANCEL, "Отмена"_a}};
       break;
     case MB_YESNO:
-      choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+      choices = {{QMessageBox::Yes, IDYES, "Да"_a}, {QMessageBox::No, IDNO, "Нет"_a}};
       break;
     case MB_RETRYCANCEL:
-      choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+      choices = {{QMessageBox::Retry, IDRETRY, "Повтор"_a}, {QMessageBox::Cancel, IDCANCEL, "Отмена"_a}};
       break;
     default:
-      choices = {{QMessageBox::Ok, IDOK}};
+      choices = {{QMessageBox::Ok, IDOK, "ОК"_a}};
   }
   const int escape = vcl::escape_answer(flags);
   for (const Choice& choice : choices) {
     QPushButton* button = box.addButton(choice.button);
+    button->setText(to_qt(choice.text));
     if (choice.id == escape) box.setEscapeButton(button);
   }
   box.exec();
