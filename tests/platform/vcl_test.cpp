@@ -2,6 +2,7 @@
 // forms activate only when shown, modal things answer from a script.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
@@ -11,7 +12,9 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 
 #include "platform/rtl/sysutils.h"
@@ -208,6 +211,19 @@ TEST_F(Vcl, AModalFormThatRefusesToCloseStaysUntilItAgrees) {
   EXPECT_EQ(form->ShowModal(), mrCancel);
   EXPECT_EQ(queries, 2);
   EXPECT_TRUE(shown_after_refusal);
+}
+
+TEST_F(Vcl, ARealMessageBoxNamesItsButtonsInRussianAndAnswersWithTheirIds) {
+  QStringList seen;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* b : box->buttons()) seen << b->text();
+    box->button(QMessageBox::Retry)->click();
+  });
+  EXPECT_EQ(Application->MessageBox("Повторить"_a, "Нет связи!"_a, MB_RETRYCANCEL), IDRETRY);
+  seen.sort();
+  EXPECT_EQ(seen, QStringList({QString::fromUtf8("Отмена"), QString::fromUtf8("Повтор")}));
 }
 
 struct MaskCase {
