@@ -4,9 +4,11 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include "platform/rtl/sysutils.h"
@@ -64,6 +66,10 @@ QApplication* qt_application() {
   auto* app = new QApplication(argc, argv);
   // Closing the main form ends the application, not closing the last window.
   app->setQuitOnLastWindowClosed(false);
+  // Qt's own dialogs (the save dialog) speak the language of the program's texts.
+  static QTranslator qt_texts;
+  if (qt_texts.load("qtbase_ru", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qt_texts);
   return app;
 }
 }  // namespace
