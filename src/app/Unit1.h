@@ -203,6 +203,7 @@ class TForm3 : public TForm {
   std::array<AnsiString, 20> HeaderLines;
   bool AltSaleLineLayout = false;
   char CommandTestTitle[300] = {};
+  ForForm Command;
   char LogFileName[300] = {};
   AnsiString ExeDir;
   AnsiString IniPath;
@@ -211,7 +212,6 @@ class TForm3 : public TForm {
   int UkrVersion = 0;
   bool UsbProbeDone = false;
   bool UseHeaderFromConfig = false;
-  ForForm Command;
 };
 
 extern TForm3* Form3;
