@@ -110,6 +110,33 @@ TEST_F(Connect, ARegisterThatAnswersConnectsAndTheChoiceIsStored) {
   EXPECT_EQ(Form3->StatusBar1->SimpleText(), "");
 }
 
+// Each value arrives as its buffer holds it; LogName only while logging is on.
+TEST_F(Connect, TheSerialConnectReadsItsSettingsIntoTheirBuffers) {
+  sim::SimRegister engine(at_address(5));
+  sim::PtyRegister pty(engine);
+  const std::string level(25, 'h');
+  write_ini(stored_ini + "[Priority]\r\nLevel=" + level +
+            "\r\nElJournal=yes\r\n[LogFile]\r\nLog=0\r\nLogName=own.log\r\n[UkrVer]\r\nVersion=3\r\n");
+  Form3->LogFileName[0] = '\0';
+  choose(pty.slave_path(), "19200", "5");
+  Form3->Button3->Click();
+  ASSERT_EQ(Form3->Shape1->BrushColor(), clLime);
+  EXPECT_EQ(Form3->PriorityLevel, level.substr(0, 19));
+  EXPECT_EQ(Form3->PriorityElJournal, "yes");
+  EXPECT_STREQ(Form3->LogFileName, "");
+  EXPECT_EQ(Form3->UkrVersion, 3);
+  Form3->Button3->Click();
+
+  const std::string log_name(400, 'n');
+  write_ini(stored_ini + "[LogFile]\r\nLog=1\r\nLogName=" + log_name + "\r\n");
+  Form3->Button3->Click();
+  ASSERT_EQ(Form3->Shape1->BrushColor(), clLime);
+  EXPECT_EQ(std::string(Form3->LogFileName), log_name.substr(0, 299));
+  EXPECT_EQ(Form3->PriorityLevel, "medium");
+  EXPECT_EQ(Form3->PriorityElJournal, "");
+  EXPECT_EQ(Form3->UkrVersion, -1);
+}
+
 TEST_F(Connect, TheSelectWakesTheRegisterOfTheChosenNumber) {
   sim::SimRegister engine(at_address(5));
   sim::PtyRegister pty(engine);
