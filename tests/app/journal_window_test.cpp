@@ -45,6 +45,8 @@ TEST_F(JournalWindow, StartsWithItsComponentsInTheirFirstState) {
   EXPECT_EQ(Form53->ListBox1->Left(), Form53->ListBox2->Left());
   EXPECT_EQ(Form53->ListBox1->Width(), Form53->ListBox2->Width());
   EXPECT_EQ(Form53->ComboBox2->Items().Count(), 20) << "the header lines are loaded";
+  EXPECT_EQ(Form53->ComboBox2->Text(), "Выберите из списка строку для редактирования"_a);
+  EXPECT_EQ(Form53->ComboBox2->ItemIndex(), -1);
 }
 
 TEST_F(JournalWindow, TheDateEditsDefaultToThePreviousMonthUntilNow) {

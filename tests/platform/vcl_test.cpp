@@ -312,6 +312,33 @@ TEST_F(Vcl, ASimpleComboKeepsTheTypedTextWhileItsItemsChange) {
   EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST_F(Vcl, AComboEditLimitHoldsTheTypingOnly) {
+  auto* box = new TComboBox(form, csSimple);
+  box->Items().Add("0123456789");
+  box->SetText("a longer prompt");
+  box->SetMaxLength(5);
+  EXPECT_EQ(box->Text(), "a longer prompt") << "the program's text stays whole";
+  form->Show();
+  auto* line = box->widget()->findChild<QLineEdit*>();
+  line->setCursorPosition(line->text().size());
+  type(line, "!");
+  EXPECT_EQ(box->Text(), "a longer prompt") << "typing cannot lengthen it";
+
+  // A picked item longer than the limit is edited whole.
+  box->widget()->findChild<QListWidget*>()->setCurrentRow(0);
+  EXPECT_EQ(box->Text(), "0123456789");
+  line->setCursorPosition(line->text().size());
+  QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+  QCoreApplication::sendEvent(line, &backspace);
+  EXPECT_EQ(box->Text(), "012345678");
+  type(line, "x");
+  EXPECT_EQ(box->Text(), "012345678");
+
+  box->SetText("");
+  type(line, "abcdefg");
+  EXPECT_EQ(box->Text(), "abcde");
+}
+
 TEST_F(Vcl, AListBoxShowsItsLinesWithoutCopyingThem) {
   auto* box = new TListBox(form);
   box->SetFontName("Courier New");

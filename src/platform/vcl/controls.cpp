@@ -405,10 +405,7 @@ TStrings& TComboBox::Items() {
 void TComboBox::SetItemIndex(int index) {
   item_index_ = index >= 0 && index < items_->Count() ? index : -1;
   show_index();
-  if (QLineEdit* line = parts_->line()) {
-    const QSignalBlocker block(line);
-    line->setText(item_index_ >= 0 ? to_qt(items_->Strings(item_index_)) : QString());
-  }
+  if (parts_->line()) set_line_text(item_index_ >= 0 ? items_->Strings(item_index_) : AnsiString());
 }
 
 AnsiString TComboBox::Text() const {
@@ -420,12 +417,29 @@ void TComboBox::SetText(const AnsiString& text) {
   if (style_ == csDropDownList) return SetItemIndex(items_->IndexOf(text));
   item_index_ = items_->IndexOf(text);
   show_index();
-  const QSignalBlocker block(parts_->line());
-  parts_->line()->setText(to_qt(text));
+  set_line_text(text);
 }
 
 void TComboBox::SetMaxLength(int length) {
-  if (QLineEdit* line = parts_->line()) line->setMaxLength(length > 0 ? length : 32767);
+  max_length_ = length > 0 ? length : 0;
+  fit_limit();
+}
+
+// Qt's limit also cuts what the program sets, so it is kept at least as long as
+// the text the edit holds: typing cannot lengthen a longer text, only shorten it.
+void TComboBox::fit_limit() {
+  QLineEdit* line = parts_->line();
+  if (!line) return;
+  const int limit = max_length_ > 0 ? max_length_ : 32767;
+  line->setMaxLength(std::max(limit, static_cast<int>(line->text().size())));
+}
+
+void TComboBox::set_line_text(const AnsiString& text) {
+  QLineEdit* line = parts_->line();
+  const QSignalBlocker block(line);
+  const QString shown = to_qt(text);
+  line->setMaxLength(std::max(max_length_ > 0 ? max_length_ : 32767, static_cast<int>(shown.size())));
+  line->setText(shown);
 }
 
 // The widget's own selection follows item_index_; the edit text never follows
@@ -513,16 +527,14 @@ void TComboBox::items_cleared() {
 
 void TComboBox::picked(int index) {
   item_index_ = index;
-  if (parts_->edit) {
-    const QSignalBlocker block(parts_->edit);
-    parts_->edit->setText(to_qt(items_->Strings(index)));
-  }
+  if (parts_->edit) set_line_text(items_->Strings(index));
   vcl::guarded([this] {
     if (OnChange) OnChange(this);
   });
 }
 
 void TComboBox::typed() {
+  fit_limit();
   item_index_ = -1;
   if (parts_->list) {
     const QSignalBlocker block(parts_->list);

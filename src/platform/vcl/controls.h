@@ -154,6 +154,8 @@ class TComboBox : public TControl {
   void SetItemIndex(int index);
   AnsiString Text() const;
   void SetText(const AnsiString& text);
+  // Limits what the user types into the edit; text the program puts there, and
+  // the text of a picked item, stay whole however long they are.
   void SetMaxLength(int length);
   // The user picking an item or typing; not programmatic changes.
   TNotifyEvent OnChange;
@@ -167,9 +169,12 @@ class TComboBox : public TControl {
   void show_index();
   void picked(int index);
   void typed();
+  void set_line_text(const AnsiString& text);
+  void fit_limit();
 
   TComboBoxStyle style_;
   int item_index_ = -1;
+  int max_length_ = 0;  // 0: no limit
   std::unique_ptr<vcl::ComboItems> items_;
   class Parts;
   std::unique_ptr<Parts> parts_;
