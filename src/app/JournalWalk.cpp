@@ -28,10 +28,17 @@ std::int16_t as_int16(const Variant& value) {
   return static_cast<std::int16_t>(StrToInt(value.to_text()));
 }
 
+// The number as written, for the receipt and Z-report number ranges: its
+// nearest float may lie across a whole number from it (16777217 reads as the
+// float 16777216, 12.99999999 as 13).
+double as_exact_number(const Variant& value) {
+  return StrToFloat(value.to_text());
+}
+
 // Truncated toward zero; a number beyond the int range stops at its end
 // rather than wrapping into a nonsense receipt or Z-report number.
-int whole(float number) {
-  const double t = std::trunc(static_cast<double>(number));
+int whole(double number) {
+  const double t = std::trunc(number);
   if (t >= static_cast<double>(INT_MAX)) return INT_MAX;
   if (t <= static_cast<double>(INT_MIN)) return INT_MIN;
   return static_cast<int>(t);
@@ -262,8 +269,9 @@ void TJournalWalk::StoreValue(int index, Variant value) {
     case Z:
       if (index == 0) {
         const float no = as_number(value);
+        const int number = whole(as_exact_number(value));
         z_report().set_NO(no);
-        Journal.note_z_number(whole(no));
+        Journal.note_z_number(number);
         document().clear_is_receipt();
       }
       return;
@@ -478,8 +486,9 @@ void TJournalWalk::store_receipt_line(int code, int index, const Variant& value)
           return order(item_kind::E, &check::get_e_count);
         case 1: {
           const float no = as_number(value);
+          const int number = whole(as_exact_number(value));
           e().set_NO(no);
-          Journal.note_receipt_number(whole(no));
+          Journal.note_receipt_number(number);
           return;
         }
         case 2:

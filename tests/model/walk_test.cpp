@@ -259,6 +259,15 @@ TEST_F(Walk, ValuesAndTheirConversions) {
          EXPECT_EQ(w.walk.Journal.first_receipt_no.get(), 12);
          EXPECT_EQ(w.walk.Journal.last_receipt_no.get(), 12);
        }},
+      {"the ranges take the whole part of the number, not of its float",
+       R"(<DAT DI="1"><C T="0"><E N="1" NO="16777217"></E></C><Z NO="12.99999999"></Z><TS>1</TS></DAT>)"
+       R"(<MAC DI="1">Q</MAC>)",
+       [](Walk& w) {
+         EXPECT_EQ(w.receipt(0).e_record().get_NO(), 16777216.0f);
+         EXPECT_EQ(w.walk.Journal.last_receipt_no.get(), 16777217);
+         EXPECT_EQ(w.z_report(0).get_NO(), 13.0f);
+         EXPECT_EQ(w.walk.Journal.first_z_no.get(), 12);
+       }},
       {"a huge E's NO stops at the int range", receipt_doc(R"(<E N="1" NO="1E12"></E>)"),
        [](Walk& w) { EXPECT_EQ(w.walk.Journal.last_receipt_no.get(), INT_MAX); }},
       {"an empty ON is the default operator", receipt_doc("", R"(ON="" T="0")"),
