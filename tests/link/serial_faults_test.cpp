@@ -151,6 +151,37 @@ TEST(SerialFaults, MissingBytesEndTheExchangeWithNoReply) {
   }
 }
 
+TEST(SerialFaults, OnlyBLooksForTheLfOthersTakeTheFirstByteForIt) {
+  // Noise between the ACK and the reply's LF: B drops it; R, F and B-print take
+  // its first byte for the LF and the rest for text, which R's CRC then refuses.
+  for (const auto& e : all_four) {
+    SleepLog log;
+    Line line;
+    sim::Reply noisy = sim::Reply::with_text("OK");
+    noisy.before_lf = {0x15, 'X', control_byte::PAD};
+    line.script(sim::On::frame, noisy);
+    const int result = call(e.which);
+    switch (e.which) {
+      case Which::r:
+        EXPECT_EQ(result, link_status::crc_error);
+        break;
+      case Which::b:
+        EXPECT_EQ(result, 13);
+        EXPECT_EQ(buffer_text(3), "OK\r");
+        break;
+      case Which::f:
+      case Which::b_print:
+        EXPECT_EQ(result, e.which == Which::f ? 36 : 4) << e.name;
+        EXPECT_EQ(buffer_text(5), "X\nOK\r") << e.name;
+        break;
+    }
+    if (e.which != Which::r) {
+      const Bytes expected = cat({pads(11), attempt(1, e.command), ack_run, fb_closing});
+      EXPECT_EQ(hex(line.sent(expected)), hex(expected)) << e.name;
+    }
+  }
+}
+
 TEST(SerialFaults, PadInsideABReplyIsDroppedButEntersTheCrc) {
   SleepLog log;
   Line line;

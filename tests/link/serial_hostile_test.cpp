@@ -48,14 +48,26 @@ TEST(SerialSilence, AnExchangeWhoseSelectIsNotAnsweredEndsWithNoAnswer) {
 TEST(SerialSilence, BWaitsElevenReadsForTheAckAndForTheLf) {
   sim::Reply no_lf;
   no_lf.cut = 0;
-  for (const auto& reply : {sim::Reply::silence(), no_lf}) {
+  // The ACK comes only after two empty reads, and no reply follows it: the
+  // LF gets eleven reads of its own.
+  sim::Reply late_ack_alone = sim::Reply::refuse(control_byte::ACK);
+  late_ack_alone.held = true;
+  struct Case {
+    const char* what;
+    sim::Reply reply;
+    std::size_t ack_after;  // empty reads before the ACK arrives
+  } cases[] = {{"silence", sim::Reply::silence(), 0}, {"no LF", no_lf, 0}, {"late ACK, no LF", late_ack_alone, 2}};
+  for (const auto& c : cases) {
     SleepLog log;
     Line line;
-    line.script(sim::On::frame, reply);
-    EXPECT_EQ(exchange_b(1, "1;25;0;", 0, 1), link_status::no_reply);
-    EXPECT_EQ(log.waits, std::vector<unsigned>(11, 1000));
+    line.script(sim::On::frame, c.reply);
+    log.on_sleep = [&](std::size_t count) {
+      if (count == c.ack_after) line.reg.release_held();
+    };
+    EXPECT_EQ(exchange_b(1, "1;25;0;", 0, 1), link_status::no_reply) << c.what;
+    EXPECT_EQ(log.waits, std::vector<unsigned>(c.ack_after + 11, 1000)) << c.what;
     const Bytes expected = cat({pads(11), attempt(1, "B;1;25;0;"), short_deselect});
-    EXPECT_EQ(hex(line.sent(expected)), hex(expected));
+    EXPECT_EQ(hex(line.sent(expected)), hex(expected)) << c.what;
   }
 }
 

@@ -186,6 +186,28 @@ TEST(SerialSelect, TheAnswerStandsInTheReplyBufferWithoutPad) {
   EXPECT_EQ(hex(line.sent(expected)), hex(expected));
 }
 
+TEST(SerialSelect, ABrokenAnswerFailsTheTryAndTheNextTryIsAcknowledged) {
+  // The select answer ECR01; goes as LF, six characters, CR and two CRC bytes.
+  sim::Reply not_lf;
+  not_lf.raw = Bytes{0x15};
+  sim::Reply text_cut;
+  text_cut.cut = 3;
+  sim::Reply crc_cut;
+  crc_cut.cut = 9;
+  const std::pair<const char*, sim::Reply> cases[] = {
+      {"first byte not LF", not_lf}, {"no CR", text_cut}, {"one CRC byte", crc_cut}};
+  for (const auto& [what, reply] : cases) {
+    Line line;
+    ASSERT_TRUE(set_device_address(1));
+    line.script(sim::On::select, reply);
+    EXPECT_EQ(select_device(), 0) << what;
+    EXPECT_EQ(buffer_text(7), "ECR01;\r") << what;
+    const Bytes expected = cat({select_run(1), select_run(1), ack_run});
+    EXPECT_EQ(hex(line.sent(expected)), hex(expected)) << what;
+    EXPECT_EQ(line.reg.acks(), 1) << what;
+  }
+}
+
 TEST(SerialPort, OpensEveryOfferedSpeedWithTheLineSettings) {
   struct Case {
     int baud;
