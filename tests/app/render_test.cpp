@@ -524,6 +524,13 @@ TEST_F(Render, ZReportTotalsExciseShiftAndCounts) {
   EXPECT_LINES(Lines(lines.begin() + 6, lines.end() - 4), expected);
 }
 
+TEST_F(Render, ZReportTurnoverLessTaxIsNotRoundedToSinglePrecision) {
+  // 100000000 - 1 has no float: a single-precision difference would read 1000000.00.
+  load({z_report(1, R"(<TXS TX="1" DTI="1" SMI="100000000" TXI="1"></TXS>)")});
+  const Lines lines = render(TJournalRender::z_reports, 52, 52);
+  EXPECT_EQ(lines[7], row(43, {{1, "  ДОД. A"_a}, {21, "0.01"}, {29, "999999.99"}}));
+}
+
 TEST_F(Render, ZReportWithABadTaxGroupKeepsItsEarlierRows) {
   load({z_report(1, R"(<TXS TX="1" SMI="100" TXI="20"></TXS><TXS TX="x" SMI="1"></TXS>)"), z_report(2, "", 53)});
   const Lines lines = render(TJournalRender::z_reports, 52, 53);
