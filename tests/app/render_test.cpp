@@ -315,7 +315,10 @@ TEST_F(Render, DocumentsFollowDiOrderFromTheFirstRequested) {
   load({receipt_no(10, 5), receipt_no(30, 7), receipt_no(20, 6)});
   using V = std::vector<std::string>;
   EXPECT_EQ(numbers_of(render(TJournalRender::receipts, 5, 7)), (V{"00005", "00006"}));
-  // From 7 (index 1) the cursor starts at DI 30, the last: one document, then the list ends.
+  // From 7 (index 1) to 9 (index 2): the cursor starts at DI 30, the last pair, so the second
+  // iteration finds the list at its end and one document is rendered.
+  EXPECT_EQ(numbers_of(render(TJournalRender::receipts, 7, 9)), V{"00007"});
+  // 6 is looked up at index 0, before 7's index 1: no iterations.
   EXPECT_EQ(numbers_of(render(TJournalRender::receipts, 7, 6)), V{});
   EXPECT_EQ(renderer.IndexToDi.get_map(), (std::map<int, int>{{0, 10}, {1, 30}, {2, 20}}));
   EXPECT_EQ(renderer.DiToReceiptNo.get_map(), (std::map<int, int>{{10, 5}, {20, 6}, {30, 7}}));
