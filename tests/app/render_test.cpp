@@ -325,12 +325,21 @@ TEST_F(Render, DocumentsFollowDiOrderFromTheFirstRequested) {
 }
 
 TEST_F(Render, ServiceViewShowsOnlyServiceReceipts) {
-  load({receipt_no(1, 5), receipt(2, R"(<I N="1" SM="50000"></I>)", R"(CS="12" NO="6" SM="50000")", R"(T="2")"),
+  // Unlike the receipt layout: P quantities without decimals, H texts as stored.
+  load({receipt_no(1, 5),
+        receipt(2,
+                R"(<I N="1" SM="50000"></I><O N="2" SM="2000"></O>)"
+                R"(<P N="3" NM="Сир" Q="1500" PRC="1000" SM="1500" TX="1"></P><H N="4" HT="QR">QUJD</H>)",
+                R"(CS="12" NO="6" SM="50000")", R"(T="2")"),
         z_report(3, "")});
   const Lines expected = built_in + identity +
                          Lines{"            Каса12"_a,
                                dash,
                                row(43, {{1, "  Внесок"_a}, {32, "500.00"}}),
+                               row(43, {{1, "  Видача"_a}, {32, "-20.00"}}),
+                               "  Сир"_a,
+                               row(49, {{1, "  2. X 10.00 ="}, {33, "15.00 A"}}),
+                               "  QUJD",
                                row(54, {{1, "  000000006"}, {21, "15.03.2017  10:30"}}),
                                "         СЛУЖБОВИЙ ЧЕК"_a,
                                dash,
