@@ -233,7 +233,7 @@ AnsiString TJournalRender::amount(float value, int precision) const {
   return fixed(static_cast<float>(value * 0.01), 2, precision);
 }
 
-AnsiString TJournalRender::z_amount(float value) const {
+AnsiString TJournalRender::z_amount(double value) const {
   return fixed(value * 0.01, 2, style_.precision);
 }
 

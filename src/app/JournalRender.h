@@ -123,7 +123,7 @@ class TJournalRender : public TJournalWalk {
   AnsiString fixed(double value, int decimals, int precision) const;
   AnsiString amount(float value) const { return amount(value, style_.precision); }
   AnsiString amount(float value, int precision) const;
-  AnsiString z_amount(float value) const;
+  AnsiString z_amount(double value) const;
   AnsiString rate(float value) const { return rate(value, style_.precision); }
   AnsiString rate(float value, int precision) const;
   AnsiString quantity(float value, int decimals) const;

@@ -53,7 +53,9 @@ void TJournalRender::z_report_layout(int d) {
       bool letter_shift = false;
       if (row.get_DTI() != 0) {
         const AnsiString line = PlaceInColumn("  ДОД. "_a + TaxLetter(group), z_amount(row.get_DTI()), 4);
-        add(PlaceInColumn(line, z_amount(row.get_SMI() - row.get_TXI()), 1));
+        // The turnover less tax is taken in double: a float difference would lose the
+        // hundredths of a large day's turnover.
+        add(PlaceInColumn(line, z_amount(static_cast<double>(row.get_SMI()) - row.get_TXI()), 1));
         letter_shift = true;
       }
       const AnsiString line =

@@ -315,19 +315,31 @@ TEST_F(Render, DocumentsFollowDiOrderFromTheFirstRequested) {
   load({receipt_no(10, 5), receipt_no(30, 7), receipt_no(20, 6)});
   using V = std::vector<std::string>;
   EXPECT_EQ(numbers_of(render(TJournalRender::receipts, 5, 7)), (V{"00005", "00006"}));
-  // From 7 (index 1) the cursor starts at DI 30, the last: one document, then the list ends.
+  // From 7 (index 1) to 9 (index 2): the cursor starts at DI 30, the last pair, so the second
+  // iteration finds the list at its end and one document is rendered.
+  EXPECT_EQ(numbers_of(render(TJournalRender::receipts, 7, 9)), V{"00007"});
+  // 6 is looked up at index 0, before 7's index 1: no iterations.
   EXPECT_EQ(numbers_of(render(TJournalRender::receipts, 7, 6)), V{});
   EXPECT_EQ(renderer.IndexToDi.get_map(), (std::map<int, int>{{0, 10}, {1, 30}, {2, 20}}));
   EXPECT_EQ(renderer.DiToReceiptNo.get_map(), (std::map<int, int>{{10, 5}, {20, 6}, {30, 7}}));
 }
 
 TEST_F(Render, ServiceViewShowsOnlyServiceReceipts) {
-  load({receipt_no(1, 5), receipt(2, R"(<I N="1" SM="50000"></I>)", R"(CS="12" NO="6" SM="50000")", R"(T="2")"),
+  // Unlike the receipt layout: P quantities without decimals, H texts as stored.
+  load({receipt_no(1, 5),
+        receipt(2,
+                R"(<I N="1" SM="50000"></I><O N="2" SM="2000"></O>)"
+                R"(<P N="3" NM="Сир" Q="1500" PRC="1000" SM="1500" TX="1"></P><H N="4" HT="QR">QUJD</H>)",
+                R"(CS="12" NO="6" SM="50000")", R"(T="2")"),
         z_report(3, "")});
   const Lines expected = built_in + identity +
                          Lines{"            Каса12"_a,
                                dash,
                                row(43, {{1, "  Внесок"_a}, {32, "500.00"}}),
+                               row(43, {{1, "  Видача"_a}, {32, "-20.00"}}),
+                               "  Сир"_a,
+                               row(49, {{1, "  2. X 10.00 ="}, {33, "15.00 A"}}),
+                               "  QUJD",
                                row(54, {{1, "  000000006"}, {21, "15.03.2017  10:30"}}),
                                "         СЛУЖБОВИЙ ЧЕК"_a,
                                dash,
@@ -522,6 +534,13 @@ TEST_F(Render, ZReportTotalsExciseShiftAndCounts) {
       row(63, {{1, "            ПДВ_В (Вкл) В ="_a}, {32, "20.00%"}}),
   };
   EXPECT_LINES(Lines(lines.begin() + 6, lines.end() - 4), expected);
+}
+
+TEST_F(Render, ZReportTurnoverLessTaxIsNotRoundedToSinglePrecision) {
+  // 100000000 - 1 has no float: a single-precision difference would read 1000000.00.
+  load({z_report(1, R"(<TXS TX="1" DTI="1" SMI="100000000" TXI="1"></TXS>)")});
+  const Lines lines = render(TJournalRender::z_reports, 52, 52);
+  EXPECT_EQ(lines[7], row(43, {{1, "  ДОД. A"_a}, {21, "0.01"}, {29, "999999.99"}}));
 }
 
 TEST_F(Render, ZReportWithABadTaxGroupKeepsItsEarlierRows) {
