@@ -460,38 +460,40 @@ void TComboBox::show_index() {
   }
 }
 
+namespace {
+// Changes a combo box's list quietly: a drop-down box would pick its first item
+// by itself and send change signals, while the edit must keep its text.
+template <typename Parts, typename Change>
+void change_list_quietly(Parts& parts, Change change) {
+  QLineEdit* line = parts.line();
+  const QSignalBlocker block_line(line);
+  const QString text = line ? line->text() : QString();
+  const QSignalBlocker block_combo(parts.combo);
+  const QSignalBlocker block_list(parts.list);
+  change();
+  if (line) line->setText(text);
+}
+}  // namespace
+
 void TComboBox::item_inserted(int index) {
-  {
-    // A drop-down box picks its first item by itself: the edit keeps its text.
-    QLineEdit* line = parts_->line();
-    const QSignalBlocker block_line(line);
-    const QString text = line ? line->text() : QString();
-    const QSignalBlocker block_combo(parts_->combo);
-    const QSignalBlocker block_list(parts_->list);
+  change_list_quietly(*parts_, [&] {
     const QString item = to_qt(items_->Strings(index));
     if (parts_->combo)
       parts_->combo->insertItem(index, item);
     else
       parts_->list->insertItem(index, item);
-    if (line) line->setText(text);
-  }
+  });
   if (item_index_ >= index) ++item_index_;
   show_index();
 }
 
 void TComboBox::item_deleted(int index) {
-  {
-    QLineEdit* line = parts_->line();
-    const QSignalBlocker block_line(line);
-    const QString text = line ? line->text() : QString();
-    const QSignalBlocker block_combo(parts_->combo);
-    const QSignalBlocker block_list(parts_->list);
+  change_list_quietly(*parts_, [&] {
     if (parts_->combo)
       parts_->combo->removeItem(index);
     else
       delete parts_->list->takeItem(index);
-    if (line) line->setText(text);
-  }
+  });
   if (item_index_ == index)
     item_index_ = -1;
   else if (item_index_ > index)
@@ -510,18 +512,12 @@ void TComboBox::item_changed(int index) {
 }
 
 void TComboBox::items_cleared() {
-  {
-    QLineEdit* line = parts_->line();
-    const QSignalBlocker block_line(line);
-    const QString text = line ? line->text() : QString();
-    const QSignalBlocker block_combo(parts_->combo);
-    const QSignalBlocker block_list(parts_->list);
+  change_list_quietly(*parts_, [&] {
     if (parts_->combo)
       parts_->combo->clear();
     else
       parts_->list->clear();
-    if (line) line->setText(text);
-  }
+  });
   item_index_ = -1;
 }
 
