@@ -204,7 +204,11 @@ TEST_F(MainWindow, EachWindowIsSavedAsAPictureForReview) {
   Form4->Label1->SetCaption("ИДЁТ ЗАГРУЗКА ДАННЫХ...."_a);
   const fs::path folder = exe_dir() / "windows";
   fs::create_directories(folder);
-  for (const auto& [form, name] : {std::pair<TForm*, const char*>{Form3, "main"}, {Form54, "about"}, {Form4, "wait"}}) {
+  for (const auto& [form, name] : {std::pair<TForm*, const char*>{Form3, "main"},
+                                   {Form54, "about"},
+                                   {Form4, "wait"},
+                                   {Form53, "journal"},
+                                   {Form11, "xmltest"}}) {
     const bool shown = form->Visible();
     form->widget()->show();
     const QPixmap picture = form->widget()->grab();
