@@ -18,8 +18,10 @@ struct CommandText {
   std::vector<AnsiString> outputs;
 };
 
-const std::vector<CommandText>& command_texts() {
-  static const std::vector<CommandText> texts = {
+// Built by a function of its own: a static initialiser full of these literals
+// makes some compilers try, and fail, to evaluate it at compile time.
+std::vector<CommandText> make_command_texts() {
+  return {
       {111, "PrintEAN13Code", {"Высота кода (1-255):"_a, "Код EAN13 (12 байт, без контрольной цифры):"_a}, {}},
       {32, "SetDateTime", {"Дата:(DDMMYY)"_a, "Время:(HHMM)"_a}, {}},
       {41,
@@ -90,6 +92,10 @@ const std::vector<CommandText>& command_texts() {
       {101, "CloseFiscalReceipt", {}, {}},
       {102, "MakeCopy", {"Количество копий (0 - 3)"_a}, {}},
   };
+}
+
+const std::vector<CommandText>& command_texts() {
+  static const std::vector<CommandText> texts = make_command_texts();
   return texts;
 }
 
