@@ -21,21 +21,14 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/modal.h"
 #include "platform/xml/xmldoc.h"
+#include "windows.h"
 
 namespace journal_test {
 
 namespace fs = std::filesystem;
 
-inline fs::path exe_dir() {
-  return fs::path(rtl::os_path(executable_path())).parent_path();
-}
-
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using app_test::exe_dir;
+using app_test::read_file;
 
 inline std::string fixture(const std::string& name) {
   return std::string(RONTAVEL_FIXTURES) + "/" + name;
@@ -72,13 +65,8 @@ inline std::vector<AnsiString> rendering_of(const std::vector<AnsiString>& xml, 
 class Windows : public ::testing::Environment {
  public:
   void SetUp() override {
-    Application->SetTitle("rontavel");
     vcl::ModalScript script;
-    Application->CreateForm(Form3);
-    Application->CreateForm(Form53);
-    Application->CreateForm(Form54);
-    Application->CreateForm(Form4);
-    Application->CreateForm(Form11);
+    app_test::create_windows();
   }
   void TearDown() override { Application->DestroyForms(); }
 };

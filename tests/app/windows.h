@@ -43,16 +43,21 @@ inline void write_ini(const std::string& communication) {
   std::ofstream(ini_path(), std::ios::binary) << "[Communication]\r\n" << communication;
 }
 
+// The five windows in the order the start-up creates them.
+inline void create_windows() {
+  Application->SetTitle("rontavel");
+  Application->CreateForm(Form3);
+  Application->CreateForm(Form53);
+  Application->CreateForm(Form54);
+  Application->CreateForm(Form4);
+  Application->CreateForm(Form11);
+}
+
 class Windows : public ::testing::Environment {
  public:
   void SetUp() override {
     fs::remove_all(ini_path());
-    Application->SetTitle("rontavel");
-    Application->CreateForm(Form3);
-    Application->CreateForm(Form53);
-    Application->CreateForm(Form54);
-    Application->CreateForm(Form4);
-    Application->CreateForm(Form11);
+    create_windows();
   }
   void TearDown() override { Application->DestroyForms(); }
 };
