@@ -21,6 +21,14 @@ namespace {
 using test_support::Bytes;
 using test_support::hex;
 
+// One F, B or R exchange with register 1 and a small request.
+int exchange_by_letter(char command) {
+  std::uint8_t out[100];
+  if (command == 'F') return usb_exchange_f(1, "x;", 0, 0);
+  if (command == 'B') return usb_exchange_b(1, "1;5;0;", 0, 0);
+  return usb_exchange_r(1, 6, 1, out, 1, 0);
+}
+
 const fakeusb::Control& fake() {
   return fakeusb::control();
 }
@@ -377,12 +385,7 @@ TEST_F(UsbExchangeTest, UnusableRepliesEndWithShortDeselectAndNoReply) {
     reg = fake().sim();
     script(c.command, 1, c.reply);
     const std::size_t before = written().size();
-    std::uint8_t out[100];
-    int result = 0;
-    if (c.command == 'F') result = usb_exchange_f(1, "x;", 0, 0);
-    if (c.command == 'B') result = usb_exchange_b(1, "1;5;0;", 0, 0);
-    if (c.command == 'R') result = usb_exchange_r(1, 6, 1, out, 1, 0);
-    EXPECT_EQ(result, link_status::no_reply);
+    EXPECT_EQ(exchange_by_letter(c.command), link_status::no_reply);
     const Bytes tail = written_since(before);
     ASSERT_GE(tail.size(), short_deselect.size());
     EXPECT_EQ(hex(Bytes(tail.end() - static_cast<std::ptrdiff_t>(short_deselect.size()), tail.end())),
@@ -420,12 +423,7 @@ TEST_F(UsbExchangeTest, FullReadsWithoutCrAreNoReply) {
     usb_handle = nullptr;
     ASSERT_EQ(usb_connect(), 1);
     fake().flood(1500, 0x0A, 1);
-    std::uint8_t out[100];
-    int result = 0;
-    if (c.command == 'F') result = usb_exchange_f(1, "x;", 0, 0);
-    if (c.command == 'B') result = usb_exchange_b(1, "1;5;0;", 0, 0);
-    if (c.command == 'R') result = usb_exchange_r(1, 6, 1, out, 1, 0);
-    EXPECT_EQ(result, link_status::no_reply);
+    EXPECT_EQ(exchange_by_letter(c.command), link_status::no_reply);
   }
 }
 
