@@ -204,8 +204,10 @@ void TForm53::RequestNumbers(int first, int last, int request_kind) {
       status.add(number, status_received);
     }
 
-    const float done = static_cast<float>(n - first + 1) / static_cast<float>(static_cast<long long>(last) - first + 1);
-    const AnsiString progress = FloatToStrF(done * 100, ffFixed, 8, 2) + "%     " + std::to_string(n);
+    // One rounding to the 4-byte float: the quotient and the product are taken in double.
+    const float percent = static_cast<float>(static_cast<double>(n - first + 1) /
+                                             static_cast<double>(static_cast<long long>(last) - first + 1) * 100);
+    const AnsiString progress = FloatToStrF(percent, ffFixed, 8, 2) + "%     " + std::to_string(n);
     if (Form3->AppIsActive()) {
       Form4->Label2->SetCaption(progress);
       if (Form4->Visible()) Form4->Update();

@@ -3,6 +3,7 @@
 // statuses, failures, the "Нет связи!" box, aborts, and the range checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "journal_test_windows.h"
@@ -241,6 +242,85 @@ TEST_F(JournalRequest, ClosingTheWaitWindowStopsAfterTheCurrentNumber) {
   EXPECT_EQ(Form53->ListBox2->Items().lines(), rendering_of(xml, 1, 138, 140));
 }
 
+TEST_F(JournalRequest, RetryKeepsTheFailureCountSoTheNextFailureGivesTheNumberUp) {
+  // Four failures on 138, then its select goes unanswered and the user retries:
+  // the count still stands at four, so one more failure gives 138 up.
+  reg().script({sim::On::frame, 'B', 4, bad_crc()});
+  reg().script({sim::On::select, 0, 4, sim::Reply{}});
+  reg().script({sim::On::select, 0, 5, sim::Reply::silence()});
+  reg().script({sim::On::frame, 'B', 1, bad_crc()});
+  script.answer(IDRETRY);
+  request(1, "138", "139");
+
+  ASSERT_EQ(script.asked().size(), 1u);
+  EXPECT_EQ(script.asked()[0].caption, "Нет связи!"_a);
+  EXPECT_EQ(frames_for("1;138"), std::vector<std::string>(5, "B;1;138;0;"));
+  EXPECT_EQ(Form53->ReceiptStatus.get_map(), (std::map<int, int>{{138, 2}, {139, 1}}));
+  EXPECT_EQ(Form53->ListBox1->Items().lines(), (std::vector<AnsiString>{prolog, root, sample[4], "</RQ>"}));
+  EXPECT_EQ(pause_labels.size(), 5u);
+}
+
+TEST_F(JournalRequest, ARangeThatEndsAtTheLargestNumberEndsThere) {
+  // Had the number wrapped past the largest int, the third number's select
+  // would go unanswered and ask "Нет связи!".
+  const AnsiString document = R"(<DAT DI="1"><C T="0"><E NO="2147483647"></E></C></DAT><MAC DI="1">AB</MAC>)";
+  line->reg.load_journal(document);
+  reg().script({sim::On::select, 0, 2, sim::Reply{}});
+  reg().script({sim::On::select, 0, 5, sim::Reply::silence()});
+  request(1, "2147483646", "2147483647");
+
+  EXPECT_TRUE(script.asked().empty());
+  EXPECT_EQ(frames(), (std::vector<std::string>{"B;1;2147483646;0;", "B;1;2147483647;0;"}));
+  EXPECT_EQ(Form53->ListBox1->Items().lines(), (std::vector<AnsiString>{prolog, root, document, "</RQ>"}));
+  EXPECT_EQ(Form53->ReceiptStatus.get_map(), (std::map<int, int>{{2147483646, 2}, {2147483647, 1}}));
+}
+
+TEST_F(JournalRequest, ADocumentLineEndsAtItsFirstNulByte) {
+  using namespace std::string_literals;
+  // The piece after the NUL holds the end tag: it ends the number, but the line stops at the NUL.
+  const std::string kept = R"(<DAT DI="1"><C T="0"><E NO="7"></E></C></DAT>)";
+  line->reg.load_journal(kept + "\0"s + R"(rest<MAC DI="1">AB</MAC>)");
+  request(1, "7", "7");
+  EXPECT_EQ(frames(), (std::vector<std::string>{"B;1;7;0;"}));
+  EXPECT_EQ(Form53->ListBox1->Items().lines(), (std::vector<AnsiString>{prolog, root, kept, "</RQ>"}));
+  EXPECT_EQ(Form53->ReceiptStatus.get_map(), (std::map<int, int>{{7, 1}}));
+}
+
+TEST_F(JournalRequest, TheProgressIsRoundedOnceAndShownOnlyWhileTheApplicationIsActive) {
+  struct Case {
+    int first;
+    int last;
+    int n;  // the number whose progress is read: the request stops after it
+    bool active;
+    AnsiString shown;
+  };
+  line->reg.load_journal("");  // every number answers "D;" at once
+  const Case cases[] = {
+      {1, 1, 1, true, "100.00%     1"},
+      {1, 1, 1, false, ""},
+      {1, 160, 21, true, "13.13%     21"},  // 13.125 exactly: one rounding, half away from zero
+      {1, 160, 47, true, "29.38%     47"},
+      {1, 3, 1, true, "33.33%     1"},
+      {2147483646, 2147483647, 2147483647, true, "100.00%     2147483647"},
+  };
+  for (const Case& c : cases) {
+    reg().clear_script();
+    // Number n + 1 fails once, and that pause stops the request after it: the
+    // label keeps the progress of n.
+    reg().script({sim::On::frame, 'B', c.n - c.first + 1, sim::Reply{}});
+    reg().script({sim::On::frame, 'B', 1, bad_crc()});
+    const Sleeper previous = rtl::set_sleeper([](unsigned) { Form3->AbortReading = true; });
+    Form3->AppActive = c.active;
+    Form3->AbortReading = false;
+    Form4->Label2->SetCaption("");
+    Form53->RequestNumbers(c.first, c.last, 1);
+    rtl::set_sleeper(previous);
+    EXPECT_EQ(Form4->Label2->Caption(), c.shown) << c.first << ".." << c.last << " at " << c.n;
+  }
+  Form4->Hide();
+  Form3->AbortReading = false;
+}
+
 TEST_F(JournalRequest, RefusedRangesShowTheirMessageAndAskNothing) {
   struct Case {
     const char* first;
@@ -307,6 +387,30 @@ TEST_F(JournalRequest, ByDatesAsksTheNumberRangeThenTheReceipts) {
   EXPECT_EQ(Form53->Journal.first_receipt_no.get(), 138);
   EXPECT_EQ(Form53->Journal.last_receipt_no.get(), 139);
   EXPECT_EQ(Form53->ListBox1->Items().lines(), (std::vector<AnsiString>{prolog, root, sample[2], sample[4], "</RQ>"}));
+}
+
+TEST_F(JournalRequest, ByDatesAsksReceiptsButRecordsInTheMapOfTheChosenKind) {
+  Form53->Edit4->SetText("01.03.17");
+  Form53->Edit5->SetText("16.03.17");
+  Form53->Edit6->SetText("00:00");
+  Form53->Edit7->SetText("23:59");
+  const std::map<int, int> both_received = {{138, 1}, {139, 1}};
+  for (int type : {0, 1, 3}) {
+    const std::size_t before = frames().size();
+    Form53->ComboBox1->SetItemIndex(type);
+    Form53->Button4->Click();
+    const std::vector<std::string> all = frames();
+    const std::vector<std::string> sent(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    ASSERT_GE(sent.size(), 2u) << type;
+    EXPECT_EQ(sent[1], "B;1;138;0;") << type;
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& f) { return f.rfind("B;1;", 0) == 0; }),
+              std::count_if(sent.begin(), sent.end(), [](const std::string& f) { return f[0] == 'B'; }))
+        << type << ": every B asks kind 1";
+    const sootv& recorded = type == 0 ? Form53->ZStatus : Form53->ReceiptStatus;
+    const sootv& untouched = type == 0 ? Form53->ReceiptStatus : Form53->ZStatus;
+    EXPECT_EQ(recorded.get_map(), both_received) << type;
+    EXPECT_FALSE(untouched.get_filled()) << type;
+  }
 }
 
 TEST_F(JournalRequest, DateChecksCompareTheTwoDigitFieldsAndNotTheTimes) {
