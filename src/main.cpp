@@ -1,34 +1,5 @@
-// The program's entry point: the application with its five windows.
-#include "app/About.h"
-#include "app/Attention.h"
-#include "app/Unit1.h"
-#include "app/Unit53.h"
-#include "app/Xml_parse.h"
-#include "link/usb.h"
-
-int WinMain() {
-  try {
-    Application->Initialize();
-    Application->SetTitle("rontavel");
-    // A USB select that meets a broken connection asks whether to stop.
-    usb_set_fault_hooks(
-        [](const AnsiString& text, const AnsiString& caption) {
-          return Application->MessageBox(text, caption, MB_YESNO) == IDYES;
-        },
-        [] { Application->Terminate(); });
-    Application->CreateForm(Form3);
-    Application->CreateForm(Form53);
-    Application->CreateForm(Form54);
-    Application->CreateForm(Form4);
-    Application->CreateForm(Form11);
-    Application->Run();
-  } catch (const Exception& e) {
-    Application->ShowException(e);
-  } catch (...) {
-    Application->ShowException(Exception(""));
-  }
-  return 0;
-}
+// The program's entry point.
+#include "app/WinMain.h"
 
 int main() {
   return WinMain();

@@ -14,6 +14,7 @@
 #include "app/Attention.h"
 #include "app/Unit1.h"
 #include "app/Unit53.h"
+#include "app/WinMain.h"
 #include "app/Xml_parse.h"
 #include "platform/rtl/sleep.h"
 #include "platform/rtl/sysutils.h"
@@ -43,14 +44,9 @@ inline void write_ini(const std::string& communication) {
   std::ofstream(ini_path(), std::ios::binary) << "[Communication]\r\n" << communication;
 }
 
-// The five windows in the order the start-up creates them.
+// The five windows as the start-up creates them, without its message loop.
 inline void create_windows() {
-  Application->SetTitle("rontavel");
-  Application->CreateForm(Form3);
-  Application->CreateForm(Form53);
-  Application->CreateForm(Form54);
-  Application->CreateForm(Form4);
-  Application->CreateForm(Form11);
+  CreateApplicationWindows();
 }
 
 class Windows : public ::testing::Environment {

@@ -33,6 +33,8 @@ class TComponent : public TObject {
   const AnsiString& Name() const { return name_; }
   void SetName(const AnsiString& name) { name_ = name; }
   int ComponentCount() const { return static_cast<int>(owned_.size()); }
+  // The owned components in the order they were created.
+  TComponent* Components(int index) const { return owned_.at(static_cast<std::size_t>(index)); }
 
  protected:
   // Destroys the owned components now, before a subclass's own parts go.
