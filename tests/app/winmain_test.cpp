@@ -3,7 +3,10 @@
 #include <QThread>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "windows.h"
 
@@ -52,9 +55,12 @@ TEST_F(StartUp, AnExceptionThatLeavesTheLoopIsShownAndWinMainReturnsZero) {
       {"standard exception", [] { throw std::runtime_error("not for the user"); }, ""},
       {"any other exception", [] { throw 42; }, ""},
   };
+  ASSERT_FALSE(Application->Terminated()) << "runs before the start-up whose main window closes";
   for (const Case& c : cases) {
     vcl::ModalScript boxes;
     bool raised = false;
+    // Nothing of the program guards a test's own step: what it raises leaves
+    // Qt's loop (which warns on the way) and reaches WinMain.
     in_message_loop([&] {
       raised = Form3->Visible();
       c.raise();
@@ -74,8 +80,7 @@ TEST_F(StartUp, AnExceptionThatLeavesTheLoopIsShownAndWinMainReturnsZero) {
 TEST_F(StartUp, CreatesTheFiveWindowsShowsTheMainOneAndEndsWhenItCloses) {
   struct Seen {
     AnsiString title;
-    std::vector<TComponent*> created;
-    std::vector<TComponent*> forms;
+    std::vector<std::string> created;  // the application's windows, by the variable that holds each
     TForm* main_form = nullptr;
     std::vector<bool> visible;
     AnsiString caption;
@@ -83,8 +88,12 @@ TEST_F(StartUp, CreatesTheFiveWindowsShowsTheMainOneAndEndsWhenItCloses) {
   bool closed = false;
   in_message_loop([&] {
     seen.title = Application->Title();
-    for (int i = 0; i < Application->ComponentCount(); ++i) seen.created.push_back(Application->Components(i));
-    seen.forms = {Form3, Form53, Form54, Form4, Form11};
+    const std::map<TComponent*, std::string> names = {
+        {Form3, "Form3"}, {Form53, "Form53"}, {Form54, "Form54"}, {Form4, "Form4"}, {Form11, "Form11"}};
+    for (int i = 0; i < Application->ComponentCount(); ++i) {
+      const auto name = names.find(Application->Components(i));
+      seen.created.push_back(name == names.end() ? "another component" : name->second);
+    }
     seen.main_form = Application->MainForm();
     for (TForm* form : std::vector<TForm*>{Form3, Form53, Form54, Form4, Form11})
       seen.visible.push_back(form->Visible());
@@ -96,7 +105,7 @@ TEST_F(StartUp, CreatesTheFiveWindowsShowsTheMainOneAndEndsWhenItCloses) {
   EXPECT_EQ(WinMain(), 0);
   ASSERT_TRUE(closed) << "the loop ran the test's step";
   EXPECT_EQ(seen.title, "rontavel");
-  EXPECT_EQ(seen.created, seen.forms) << "Form3, Form53, Form54, Form4, Form11, in that order";
+  EXPECT_EQ(seen.created, (std::vector<std::string>{"Form3", "Form53", "Form54", "Form4", "Form11"}));
   EXPECT_EQ(seen.main_form, Form3);
   EXPECT_EQ(seen.visible, (std::vector<bool>{true, false, false, false, false}));
   // The main window was activated once on being shown: one probe step and its pause.
