@@ -82,6 +82,7 @@ class Render : public ::testing::Test {
     std::vector<AnsiString> lines = {R"(<?xml version="1.0" encoding="windows-1251"?>)", R"(<RQ V="1">)"};
     for (const std::string& d : documents) lines.push_back(rtl::utf8_to_cp1251(d));
     lines.push_back("</RQ>");
+    doc.SetActive(false);  // a test may load more than once
     doc.SetXML(lines);
     doc.SetActive(true);
     renderer.WalkRoot(doc.DocumentElement());
@@ -429,6 +430,38 @@ TEST_F(Render, LongNamesRunOverLinesOfThirtyFour) {
                           row(47, {{1, "  000000005"}, {21, "15.03.2017  10:30"}}),
                           "         СЛУЖБОВИЙ ЧЕК"_a};
   EXPECT_LINES(body, expected);
+}
+
+// Around the wrap width: a name of exactly 34 stays whole, 35 leaves one
+// character for the quantity's line, and so on every 34.
+TEST_F(Render, NamesWrapEveryThirtyFourCharacters) {
+  const std::string name =
+      "a123456789b123456789c123456789d123456789e123456789f123456789g123456789h123456789"
+      "i123456789j123456789k12";
+  const struct {
+    std::size_t length;
+    Lines lines;
+  } cases[] = {
+      {1, {"  a"}},
+      {34, {"  a123456789b123456789c123456789d123"}},
+      {35, {"  a123456789b123456789c123456789d123", "  4"}},
+      {68, {"  a123456789b123456789c123456789d123", "  456789e123456789f123456789g1234567"}},
+      {69, {"  a123456789b123456789c123456789d123", "  456789e123456789f123456789g1234567", "  8"}},
+      {103,
+       {"  a123456789b123456789c123456789d123", "  456789e123456789f123456789g1234567",
+        "  89h123456789i123456789j123456789k1", "  2"}},
+  };
+  const Lines quantity = {row(52, {{1, "  1.000. X 1.00 ="}, {34, "1.00 A"}})};
+  for (const auto& c : cases) {
+    load({receipt(1, R"(<P N="1" NM=")" + name.substr(0, c.length) + R"(" Q="1000" PRC="100" SM="100" TX="1"></P>)",
+                  R"(NO="5" SM="100" TX="1")", R"(T="2")")});
+    const Lines lines = render(TJournalRender::receipts, 5, 5);
+    EXPECT_LINES(Lines(lines.begin() + 6, lines.begin() + 6 + static_cast<long>(c.lines.size()) + 1),
+                 c.lines + quantity)
+        << c.length;
+    renderer.Journal.clear();
+    renderer.ParseState.clear();
+  }
 }
 
 TEST_F(Render, ReturnCancelCreditAndServiceInformation) {
