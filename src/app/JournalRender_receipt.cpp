@@ -90,12 +90,12 @@ void TJournalRender::receipt_items(check& receipt, bool service) {
   const bool excise = style_.excise_mark && receipt.e_record().get_TXAL() != 0;
   const auto place = [this](const AnsiString& line, const AnsiString& value) { return PlaceInColumn(line, value, 1); };
   // Long names run over lines of 34 characters; the rest stays for the caller.
-  const auto name_pieces = [this](AnsiString name) {
-    while (name.size() > 34) {
-      add("  " + name.substr(0, 34));
-      name.erase(0, 34);
-    }
-    return name;
+  // An offset walks the name: erasing each piece from the front would move the
+  // whole rest every time, quadratic in the name's length.
+  const auto name_pieces = [this](const AnsiString& name) {
+    std::size_t from = 0;
+    for (; name.size() - from > 34; from += 34) add("  " + name.substr(from, 34));
+    return name.substr(from);
   };
 
   const int items = receipt.item_count();

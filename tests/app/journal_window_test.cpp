@@ -1,11 +1,38 @@
 // The journal window itself: its first state, the defaults of its date and
-// time edits, the number ranges it shows, closing and saving the rendering.
+// time edits, the number ranges it shows, closing and saving the rendering,
+// and a rendering that fails with what is no Exception.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
 #include <chrono>
+#include <new>
 
 #include "journal_test_windows.h"
+#include "link/serial.h"
+#include "pty_register.h"
+#include "sim_register.h"
+
+// After the simulated register: Qt's "emit" keyword would rename its member.
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QListView>
+
+// Running out of memory, on demand: while armed on a thread, the first
+// allocation there of at least that many bytes fails as the allocator fails,
+// with std::bad_alloc. Every other allocation goes to the allocator this one
+// replaces (the C++ library's, or the sanitizer's), which also frees them all.
+namespace {
+thread_local std::size_t fail_allocation_from = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (fail_allocation_from != 0 && size >= fail_allocation_from) {
+    fail_allocation_from = 0;
+    throw std::bad_alloc();
+  }
+  static const auto next = reinterpret_cast<void* (*)(std::size_t)>(dlsym(RTLD_NEXT, "_Znwm"));
+  return next(size);
+}
 
 using namespace journal_test;
 
@@ -88,7 +115,8 @@ TEST_F(JournalWindow, TheKindShowsTheNumbersMetSoFar) {
 TEST_F(JournalWindow, SavesTheRenderedLinesAsTheyStand) {
   const fs::path path = exe_dir() / "journal.txt";
   fs::remove(path);
-  const std::vector<AnsiString> lines = {"  ----------------------------------------"_a, "Каса01 "_a, ""_a, "12.50  "_a};
+  const std::vector<AnsiString> lines = {"  ----------------------------------------"_a, "Каса01 "_a, ""_a,
+                                         "12.50  "_a};
   Form53->ListBox2->Items().Clear();
   for (const AnsiString& line : lines) Form53->ListBox2->Items().Add(line);
 
@@ -126,6 +154,56 @@ TEST_F(JournalWindow, ClosingShowsTheMainWindowAgain) {
   Form53->Button2->Click();
   EXPECT_FALSE(Form53->Visible());
   EXPECT_TRUE(Form3->Visible());
+}
+
+// A failure of another kind than the platform's exceptions, here memory that runs
+// out while a receipt is rendered, leaves the renderer; the request driver then
+// adds both of its failure lines below what was rendered.
+TEST_F(JournalWindow, AFailureOfAnotherKindWhileRenderingAddsBothFailureLines) {
+  const std::string name(20000, 'n');  // the one allocation big enough to fail
+  sim::SimRegister reg;
+  reg.load_journal(rtl::utf8_to_cp1251(
+      R"(<DAT DI="1" DT="0" FN="3000123456" TN="ПН 123456789012" V="1" ZN="400123456"><C T="0" CN="1" ON="Іван">)"
+      R"(<CP N="1" NM=")" +
+      name +
+      R"(" SM="100" TX="1"></CP><E N="2" NO="5" SM="100"></E></C><TS>20170315103000</TS></DAT>)"
+      R"(<MAC DI="1" NT="1">QUJD</MAC>)"));
+  sim::PtyRegister pty(reg);
+  ASSERT_EQ(open_port(pty.slave_path().c_str(), 115200), 1);
+  Form3->Shape1->SetBrushColor(clLime);
+  Form3->ComboBox3->SetText("1");
+  const bool configured_header = Form3->UseHeaderFromConfig;
+  Form3->UseHeaderFromConfig = false;
+  const Sleeper previous_sleeper = rtl::set_sleeper([](unsigned) {});
+
+  // The rendering starts once ListBox2 is cleared for it.
+  auto* model = static_cast<QListView*>(Form53->ListBox2->widget())->model();
+  const QMetaObject::Connection arm =
+      QObject::connect(model, &QAbstractItemModel::modelReset, [] { fail_allocation_from = 16384; });
+  Form53->ListBox2->Items().Add("earlier rendering");
+  Form53->ComboBox1->SetItemIndex(1);
+  Form53->Edit1->SetText("5");
+  Form53->Edit2->SetText("5");
+  Form53->Button1->Click();
+  QObject::disconnect(arm);
+  fail_allocation_from = 0;
+  rtl::set_sleeper(previous_sleeper);
+  close_port();
+  Form3->Shape1->SetBrushColor(clRed);
+  Form3->UseHeaderFromConfig = configured_header;
+
+  EXPECT_TRUE(script.asked().empty());
+  EXPECT_TRUE(Form53->Visible());
+  EXPECT_FALSE(Form4->Visible());
+  const std::vector<AnsiString> expected = {"          ДП \"Компанія ORVANT\""_a,
+                                            "                м.Київ"_a,
+                                            "           ПН 123456789012"_a,
+                                            "     ЗН 400123456  ФН 3000123456"_a,
+                                            "         Іван Каса01"_a,
+                                            "  " + AnsiString(38, '-'),
+                                            "Непредвиденный сбой в структуре получаемой информации!"_a,
+                                            "Попробуйте выбрать другой диапазон номеров или дат!"_a};
+  EXPECT_EQ(Form53->ListBox2->Items().lines(), expected);
 }
 
 TEST_F(JournalWindow, ThePasswordComesFromTheSettingsAndIsNotShown) {

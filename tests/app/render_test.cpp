@@ -82,6 +82,7 @@ class Render : public ::testing::Test {
     std::vector<AnsiString> lines = {R"(<?xml version="1.0" encoding="windows-1251"?>)", R"(<RQ V="1">)"};
     for (const std::string& d : documents) lines.push_back(rtl::utf8_to_cp1251(d));
     lines.push_back("</RQ>");
+    doc.SetActive(false);  // a test may load more than once
     doc.SetXML(lines);
     doc.SetActive(true);
     renderer.WalkRoot(doc.DocumentElement());
@@ -324,6 +325,23 @@ TEST_F(Render, DocumentsFollowDiOrderFromTheFirstRequested) {
   EXPECT_EQ(renderer.DiToReceiptNo.get_map(), (std::map<int, int>{{10, 5}, {20, 6}, {30, 7}}));
 }
 
+TEST_F(Render, DocumentsOfEqualDiKeepTheirJournalOrder) {
+  // 40 receipts, numbers 1 to 40, over three DI values: enough for a sort that is
+  // not stable to reorder equal keys. Document 0 has the smallest DI, so the
+  // rendering starts at the first pair and takes all forty.
+  std::vector<std::string> documents;
+  for (int no = 1; no <= 40; ++no) documents.push_back(receipt_no((no - 1) % 3, no));
+  load(documents);
+  const std::vector<std::string> expected = {"00001", "00004", "00007", "00010", "00013", "00016", "00019", "00022",
+                                             "00025", "00028", "00031", "00034", "00037", "00040", "00002", "00005",
+                                             "00008", "00011", "00014", "00017", "00020", "00023", "00026", "00029",
+                                             "00032", "00035", "00038", "00003", "00006", "00009", "00012", "00015",
+                                             "00018", "00021", "00024", "00027", "00030", "00033", "00036", "00039"};
+  EXPECT_EQ(numbers_of(render(TJournalRender::receipts, 1, 40)), expected);
+  // Of equal DIs the last in journal order is the one the number map keeps.
+  EXPECT_EQ(renderer.DiToReceiptNo.get_map(), (std::map<int, int>{{0, 40}, {1, 38}, {2, 39}}));
+}
+
 TEST_F(Render, ServiceViewShowsOnlyServiceReceipts) {
   // Unlike the receipt layout: P quantities without decimals, H texts as stored.
   load({receipt_no(1, 5),
@@ -413,6 +431,21 @@ TEST_F(Render, SaleWithQuantityDiscountSurchargeAndExcise) {
   EXPECT_LINES(body_of(lines), expected);
 }
 
+TEST_F(Render, DiscountOnTheTax) {
+  load({receipt(1,
+                R"(<D N="1" PR="10" TY="1" TR="2" SM="100" TX="2"></D>)"
+                R"(<D N="2" PR="5" TY="0" TR="2" SM="50" TX="0"></D>)"
+                R"(<D N="3" PR="5" TY="1" TR="3" SM="50" TX="1"></D>)",
+                R"(NO="5" SM="0" TX="1")", R"(T="2")")});
+  const Lines lines = render(TJournalRender::receipts, 5, 5);
+  const Lines expected = {
+      "    Знижка -10.00% на Податок"_a + sp(3) + "-1.00 Б"_a + sp(25),
+      "    Знижка  на Податок"_a + sp(10) + "-0.50  " + sp(18),
+      "    Знижка -5.00%"_a + sp(15) + "-0.50 A" + sp(13),
+  };
+  EXPECT_LINES(Lines(lines.begin() + 6, lines.begin() + 9), expected);
+}
+
 TEST_F(Render, LongNamesRunOverLinesOfThirtyFour) {
   const std::string name80(80, 'n');
   const std::string name60(60, 'c');
@@ -429,6 +462,38 @@ TEST_F(Render, LongNamesRunOverLinesOfThirtyFour) {
                           row(47, {{1, "  000000005"}, {21, "15.03.2017  10:30"}}),
                           "         СЛУЖБОВИЙ ЧЕК"_a};
   EXPECT_LINES(body, expected);
+}
+
+// Around the wrap width: a name of exactly 34 stays whole, 35 leaves one
+// character for the quantity's line, and so on every 34.
+TEST_F(Render, NamesWrapEveryThirtyFourCharacters) {
+  const std::string name =
+      "a123456789b123456789c123456789d123456789e123456789f123456789g123456789h123456789"
+      "i123456789j123456789k12";
+  const struct {
+    std::size_t length;
+    Lines lines;
+  } cases[] = {
+      {1, {"  a"}},
+      {34, {"  a123456789b123456789c123456789d123"}},
+      {35, {"  a123456789b123456789c123456789d123", "  4"}},
+      {68, {"  a123456789b123456789c123456789d123", "  456789e123456789f123456789g1234567"}},
+      {69, {"  a123456789b123456789c123456789d123", "  456789e123456789f123456789g1234567", "  8"}},
+      {103,
+       {"  a123456789b123456789c123456789d123", "  456789e123456789f123456789g1234567",
+        "  89h123456789i123456789j123456789k1", "  2"}},
+  };
+  const Lines quantity = {row(52, {{1, "  1.000. X 1.00 ="}, {34, "1.00 A"}})};
+  for (const auto& c : cases) {
+    load({receipt(1, R"(<P N="1" NM=")" + name.substr(0, c.length) + R"(" Q="1000" PRC="100" SM="100" TX="1"></P>)",
+                  R"(NO="5" SM="100" TX="1")", R"(T="2")")});
+    const Lines lines = render(TJournalRender::receipts, 5, 5);
+    EXPECT_LINES(Lines(lines.begin() + 6, lines.begin() + 6 + static_cast<long>(c.lines.size()) + 1),
+                 c.lines + quantity)
+        << c.length;
+    renderer.Journal.clear();
+    renderer.ParseState.clear();
+  }
 }
 
 TEST_F(Render, ReturnCancelCreditAndServiceInformation) {

@@ -97,6 +97,32 @@ TEST_F(XmlTestWindow, AMissingFileIsReportedAndTheNextClickLoadsIt) {
   EXPECT_EQ(trace().size(), 14u);
 }
 
+TEST_F(XmlTestWindow, AValueTheStoreCannotConvertEndsTheWalkAndRendersNothing) {
+  put_file(R"(<RQ V="1"><DAT DI="7"><TS>2014</TS></DAT><MAC DI="1">AB</MAC>)"
+           R"(<DAT DI="x" FN="1"><TS>2015</TS></DAT><MAC DI="2">AB</MAC></RQ>)");
+  form->ListBox1->Items().Add("traced before");
+  form->ListBox2->Items().Add("shown before");
+  form->Button1->Click();
+  ASSERT_EQ(script.asked().size(), 1u);
+  EXPECT_EQ(script.asked()[0].kind, vcl::ModalKind::message_box);
+  EXPECT_EQ(script.asked()[0].text, "'x' is not a valid floating point value");
+  // Both lists cleared; the trace runs up to the failing value's name.
+  EXPECT_EQ(trace(), (std::vector<AnsiString>{"RQ", "V", "V", "DAT", "DI", "DI", "TS", "2014", "#text", "MAC", "AB",
+                                              "DI", "DI", "#text", "DAT", "DI", "DI"}));
+  EXPECT_TRUE(rendered().empty());
+  // What was stored before the failure stays.
+  EXPECT_EQ(form->Journal.get_current_index(), 1);
+  EXPECT_EQ(form->Journal.dat_at(0).get_DI(), 7.0f);
+
+  // The next click walks the loaded document again, on top of that journal.
+  form->Button1->Click();
+  EXPECT_EQ(script.asked().size(), 2u);
+  EXPECT_EQ(trace().size(), 17u);
+  EXPECT_TRUE(rendered().empty());
+  EXPECT_EQ(form->Journal.get_current_index(), 2);
+  EXPECT_EQ(form->Journal.dat_at(1).get_DI(), 7.0f);
+}
+
 TEST_F(XmlTestWindow, TheOlderStoreLetsValuesPassThatTheJournalWindowStopsAt) {
   put_file(R"(<RQ V="1"><DAT DI="1"><C T="0" CN="x" ON="y"><H N="1" HP="q" HT="r">t</H>)"
            R"(<E NS="1.5" NO="3"></E></C></DAT><MAC DI="1">AB</MAC>)"
