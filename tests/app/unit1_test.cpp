@@ -90,6 +90,19 @@ TEST_F(MainWindow, AnIniFileThatCannotBeCreatedGivesTheDefaultsAndTheMessageEach
   fs::remove_all(ini_path());
 }
 
+TEST_F(MainWindow, ADanglingLinkInTheIniFilesPlaceIsNotFollowed) {
+  const fs::path elsewhere = config_folder() / "elsewhere.ini";
+  fs::remove_all(ini_path());
+  fs::create_directories(config_folder());
+  fs::create_symlink(elsewhere, ini_path());
+  activate();
+  EXPECT_EQ(script.asked().size(), 1u);
+  EXPECT_FALSE(fs::exists(elsewhere));
+  EXPECT_TRUE(fs::is_symlink(ini_path()));
+  EXPECT_EQ(Form3->ComboBox1->Text(), "COM1");
+  fs::remove(ini_path());
+}
+
 struct StoredChoice {
   const char* line;  // of [Communication]
   TComboBox* TForm3::*box;
