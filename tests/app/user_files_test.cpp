@@ -71,6 +71,8 @@ TEST_F(UserFiles, LandInTheUsersFoldersWhichAreMadePrivate) {
   const fs::path state_home = state_folder().parent_path();
   fs::remove_all(config_home);
   fs::remove_all(state_home);
+  const char* const names[] = {"fpinit.ini", "temp.xml", "user_files_test.ini"};
+  for (const char* name : names) fs::remove(exe_dir() / name);
 
   Form3->Hide();
   Form3->Show();  // activated: makes fpinit.ini
@@ -85,8 +87,7 @@ TEST_F(UserFiles, LandInTheUsersFoldersWhichAreMadePrivate) {
   EXPECT_EQ(read_file(state_home / "rontavel" / "temp.xml"), crlf_text(receipts_xml()));
   for (const fs::path& folder : {config_home, config_home / "rontavel", state_home, state_home / "rontavel"})
     EXPECT_EQ(mode_of(folder), 0700u) << folder;
-  for (const char* name : {"fpinit.ini", "temp.xml", "user_files_test.ini"})
-    EXPECT_FALSE(fs::exists(exe_dir() / name)) << name << " beside the executable";
+  for (const char* name : names) EXPECT_FALSE(fs::exists(exe_dir() / name)) << name << " beside the executable";
 }
 
 // The state folder's place is taken by a file, so the path to temp.xml runs
