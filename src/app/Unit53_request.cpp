@@ -219,6 +219,6 @@ void TForm53::RequestNumbers(int first, int last, int request_kind) {
   try {
     xml.SaveToFile(copy);
   } catch (const EFileError& e) {
-    report_write_failure(copy, e.ErrorCode, "Полученные документы показаны, но их копия в файл не записана."_a);
+    report_write_failure(copy, e.ErrorCode, "Полученные документы будут показаны, но их копия в файл не записана."_a);
   }
 }

@@ -104,7 +104,7 @@ TEST_F(UserFiles, ATempXmlThatCannotBeWrittenCostsNothingAndIsToldOnce) {
   ASSERT_EQ(script.asked().size(), 1u);
   EXPECT_EQ(script.asked()[0].text, "Не удалось записать файл "_a + system_text(temp_xml_path()) +
                                         ": часть пути не является папкой.\n"
-                                        "Полученные документы показаны, но их копия в файл не записана."_a);
+                                        "Полученные документы будут показаны, но их копия в файл не записана."_a);
   EXPECT_EQ(script.asked()[0].caption, "rontavel");
   EXPECT_EQ(script.asked()[0].flags, MB_OK | MB_ICONWARNING);
   EXPECT_TRUE(Form53->Visible());
