@@ -88,7 +88,8 @@ TEST_F(JournalWindow, TheKindShowsTheNumbersMetSoFar) {
 TEST_F(JournalWindow, SavesTheRenderedLinesAsTheyStand) {
   const fs::path path = exe_dir() / "journal.txt";
   fs::remove(path);
-  const std::vector<AnsiString> lines = {"  ----------------------------------------"_a, "Каса01 "_a, ""_a, "12.50  "_a};
+  const std::vector<AnsiString> lines = {"  ----------------------------------------"_a, "Каса01 "_a, ""_a,
+                                         "12.50  "_a};
   Form53->ListBox2->Items().Clear();
   for (const AnsiString& line : lines) Form53->ListBox2->Items().Add(line);
 
