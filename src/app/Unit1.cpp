@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/About.h"
 #include "app/Unit53.h"
+#include "app/UserFiles.h"
 #include "link/frame.h"
 #include "link/serial.h"
 #include "link/usb.h"
@@ -34,6 +36,20 @@ AnsiString read_communication(const char* key, const AnsiString& file) {
   char buffer[10];
   const unsigned length = GetPrivateProfileString("Communication", key, "", buffer, sizeof buffer, file.c_str());
   return AnsiString(buffer, length);
+}
+
+// The stored port: a COM name upper-cased in its first nine characters, as
+// stored files expect; a device path (it begins with "/") whole, as typed.
+AnsiString read_port(const AnsiString& file) {
+  const AnsiString name = read_communication("Port", file);
+  if (name.empty() || name[0] != '/') return UpperCase(name);
+  std::vector<char> buffer(256);
+  for (;;) {
+    const unsigned length =
+        GetPrivateProfileString("Communication", "Port", "", buffer.data(), buffer.size(), file.c_str());
+    if (length + 1 < buffer.size()) return AnsiString(buffer.data(), length);
+    buffer.resize(buffer.size() * 2);
+  }
 }
 
 // The register's select answer as the status bar shows it: six characters of
@@ -195,12 +211,13 @@ void TForm3::FormActivate(TObject* Sender) {
   Form54->Label1->SetCaption("ПО Чтение чеков и Z-отчетов ("_a + VersionText + ")");
 
   ExeDir = ExtractFilePath(Application->ExeName());
-  IniPath = ExeDir + "fpinit.ini";
+  IniPath = fpinit_path();
   if (!FileExists(IniPath)) {
     ShowMessage("Файл fpinit.ini отсутствует.\n Создание файла!"_a);
     // When the folder does not take the file, the reads below deliver nothing
-    // and the defaults are chosen; the message comes again next time.
-    if (std::FILE* file = std::fopen(rtl::os_path(IniPath).c_str(), "ab")) std::fclose(file);
+    // and the defaults are chosen; the message comes again next time. Only a
+    // new file is made: a dangling link there is not followed.
+    if (std::FILE* file = std::fopen(rtl::os_path(IniPath).c_str(), "wbx")) std::fclose(file);
     const char* ini = IniPath.c_str();
     WritePrivateProfileString("CountryMode", "Country code", "0", ini);
     WritePrivateProfileString("Fiscal Printer", "ExtendedTax", "1", ini);
@@ -211,7 +228,11 @@ void TForm3::FormActivate(TObject* Sender) {
     WritePrivateProfileString("Communication", "NCase", "1", ini);
   }
 
-  select_stored(ComboBox1, UpperCase(read_communication("Port", IniPath)), 0);
+  const AnsiString port = read_port(IniPath);
+  if (!port.empty() && port[0] == '/')
+    ComboBox1->SetText(port);
+  else
+    select_stored(ComboBox1, port, 0);
   select_stored(ComboBox2, read_communication("Speed", IniPath), 6);
   select_stored(ComboBox3, read_communication("NCase", IniPath), 0);
 

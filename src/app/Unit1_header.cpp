@@ -1,9 +1,10 @@
-// The 20 receipt header lines: loaded from and saved to the header file beside
-// the executable, and read from a table of the register into the journal
-// window's editing copy.
+// The 20 receipt header lines: loaded from and saved to the header settings
+// file, and read from a table of the register into the journal window's
+// editing copy.
 #include <cstring>
 
 #include "app/Unit1.h"
+#include "app/UserFiles.h"
 #include "link/frame.h"
 #include "link/serial.h"
 #include "link/usb.h"
@@ -17,11 +18,6 @@ constexpr int header_line_count = 20;
 constexpr int header_line_typed_length = 38;
 constexpr int attempts_per_row = 10;
 const char* const section = "HF";
-
-// The settings file named after the executable.
-AnsiString header_file() {
-  return ChangeFileExt(Application->ExeName(), ".ini");
-}
 
 // Centred lines of a sample shop's address, so a fresh installation prints a
 // header that shows where the user's own text goes.
@@ -62,7 +58,7 @@ bool fourth_field(const AnsiString& reply, AnsiString& field) {
 }  // namespace
 
 void TForm3::LoadHeaderLines(TComboBox* lines, TCheckBox* flag) {
-  const TIniFile ini(header_file());
+  const TIniFile ini(header_settings_path());
   UseHeaderFromConfig = ini.ReadBool(section, section, false);
   flag->SetChecked(UseHeaderFromConfig);
   for (int i = 1; i <= header_line_count; ++i) {
@@ -74,12 +70,15 @@ void TForm3::LoadHeaderLines(TComboBox* lines, TCheckBox* flag) {
 }
 
 void TForm3::SaveHeaderLines(TComboBox* lines, TCheckBox* flag) {
-  TIniFile ini(header_file());
+  TIniFile ini(header_settings_path());
+  // The lines take effect whether or not the file takes them.
   UseHeaderFromConfig = flag->Checked();
-  ini.WriteBool(section, section, UseHeaderFromConfig);
-  for (int i = 0; i < header_line_count; ++i) {
-    HeaderLines[i] = lines->Items().Strings(i);
-    ini.WriteString(section, section + IntToStr(i + 1), HeaderLines[i]);
+  for (int i = 0; i < header_line_count; ++i) HeaderLines[i] = lines->Items().Strings(i);
+  try {
+    ini.WriteBool(section, section, UseHeaderFromConfig);
+    for (int i = 0; i < header_line_count; ++i) ini.WriteString(section, section + IntToStr(i + 1), HeaderLines[i]);
+  } catch (const EIniFileException& e) {
+    report_write_failure(ini.FileName(), e.ErrorCode, "Строки шапки остались в окне, но в файл не записаны."_a);
   }
 }
 

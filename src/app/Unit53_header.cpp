@@ -2,6 +2,7 @@
 // command (whose button the window never shows).
 #include "app/Unit1.h"
 #include "app/Unit53.h"
+#include "app/UserFiles.h"
 #include "link/serial.h"
 #include "model/T.h"
 #include "platform/rtl/sysutils.h"
@@ -16,7 +17,7 @@ const char* const default_print_password = "000000";
 }  // namespace
 
 AnsiString TForm53::PrintPassword() {
-  const TIniFile settings(ChangeFileExt(Application->ExeName(), ".ini"));
+  const TIniFile settings(header_settings_path());
   return settings.ReadString("Print", "Password", default_print_password);
 }
 

@@ -7,6 +7,7 @@
 #include "app/Attention.h"
 #include "app/Unit1.h"
 #include "app/Unit53.h"
+#include "app/UserFiles.h"
 #include "link/codepage.h"
 #include "link/frame.h"
 #include "link/serial.h"
@@ -215,5 +216,11 @@ void TForm53::RequestNumbers(int first, int last, int request_kind) {
   }
 
   xml.Add(xml_root_end);
-  xml.SaveToFile(ExtractFilePath(Application->ExeName()) + "temp.xml");
+  // Nothing reads the copy back: one that cannot be written is told and costs the request nothing.
+  const AnsiString copy = temp_xml_path();
+  try {
+    xml.SaveToFile(copy);
+  } catch (const EFileError& e) {
+    report_write_failure(copy, e.ErrorCode, "Полученные документы будут показаны, но их копия в файл не записана."_a);
+  }
 }

@@ -241,8 +241,31 @@ TEST_F(Connect, AUsbDisconnectDisablesTheMenuWhileTheSerialLinkStands) {
     return 0;
   });
   Form3->N45->Click();
-  // The pseudo-terminal's path is stored, upper-cased on reading and at most nine characters: no item.
-  EXPECT_EQ(Form3->ComboBox1->Text(), "COM1");
+  EXPECT_EQ(Form3->ComboBox1->Text(), pty.slave_path());
+}
+
+TEST_F(Connect, TheTypedPathOfAConnectedRegisterSurvivesTheJournalWindowAndIsOpenedNext) {
+  sim::SimRegister engine;
+  sim::PtyRegister pty(engine);
+  choose(pty.slave_path(), "9600", "1");
+  Form3->Button3->Click();
+  ASSERT_EQ(Form3->Shape1->BrushColor(), clLime);
+  script.answer([](const vcl::ModalRequest& request) {
+    EXPECT_EQ(request.form, Form53);
+    Form3->Show();  // what the journal window does on closing
+    return 0;
+  });
+  Form3->N45->Click();
+  EXPECT_EQ(Form3->ComboBox1->Text(), pty.slave_path());
+
+  Form3->Button3->Click();  // disconnect
+  expect_serial_disconnected();
+  activate();
+  EXPECT_EQ(Form3->ComboBox1->Text(), pty.slave_path());
+  Form3->Button3->Click();
+  EXPECT_EQ(Form3->Shape1->BrushColor(), clLime);
+  EXPECT_EQ(engine.selects(), 2) << "the second connect woke the register on the same line";
+  EXPECT_EQ(script.asked().size(), 1u);
 }
 
 TEST_F(Connect, TheUnwiredProbeHandlerOnlyEmptiesThePortName) {

@@ -1,6 +1,5 @@
-// The header-line store of the main window: the header file beside the
-// executable, and the register's table 6 read over the simulated register on
-// a pseudo-terminal.
+// The header-line store of the main window: the header settings file, and the
+// register's table 6 read over the simulated register on a pseudo-terminal.
 #include <memory>
 
 #include "fakeusb/fakeusb_control.h"
@@ -18,23 +17,19 @@ const auto* const windows = ::testing::AddGlobalTestEnvironment(new Windows);
 
 const AnsiString range_message = "Проверьте интервал кодирования!!!"_a;
 
-fs::path header_path() {
-  return fs::path(rtl::os_path(ChangeFileExt(executable_path(), ".ini")));
-}
-
 // The journal window's editing copy: a simple combo box and the flag.
 class HeaderStore : public MainWindow {
  protected:
   void SetUp() override {
     MainWindow::SetUp();
-    fs::remove(header_path());
+    fs::remove(header_ini_path());
     form = std::make_unique<TForm>(nullptr);
     lines = new TComboBox(form.get(), csSimple);
     flag = new TCheckBox(form.get());
   }
   void TearDown() override {
     form.reset();
-    fs::remove(header_path());
+    fs::remove(header_ini_path());
     MainWindow::TearDown();
   }
 
@@ -63,14 +58,14 @@ TEST_F(HeaderStore, WithoutAHeaderFileLoadsTheDefaultsAndWritesNothing) {
   }
   for (int i = 6; i < 20; ++i) EXPECT_EQ(lines->Items().Strings(i), "-") << i;
   EXPECT_EQ(std::vector<AnsiString>(Form3->HeaderLines.begin(), Form3->HeaderLines.end()), items());
-  EXPECT_FALSE(fs::exists(header_path()));
+  EXPECT_FALSE(fs::exists(header_ini_path()));
   EXPECT_TRUE(script.asked().empty());
 }
 
 TEST_F(HeaderStore, AnyFlagButZeroIsTrueAndSavesAsOne) {
   const AnsiString long_line(60, 'X');  // the file's lines arrive whole, beyond the 38 the user may type
   const AnsiString stored = "[HF]\r\nHF=5\r\nHF2=\"  Кав'ярня  \"\r\nHF4="_a + long_line + "\r\nHF7=\r\n";
-  std::ofstream(header_path(), std::ios::binary) << stored;
+  std::ofstream(header_ini_path(), std::ios::binary) << stored;
   Form3->LoadHeaderLines(lines, flag);
   EXPECT_TRUE(flag->Checked());
   EXPECT_TRUE(Form3->UseHeaderFromConfig);
@@ -89,7 +84,7 @@ TEST_F(HeaderStore, AnyFlagButZeroIsTrueAndSavesAsOne) {
     const bool quoted = line.front() == ' ' || line.back() == ' ';
     expected += "HF" + std::to_string(i) + "=" + (quoted ? "\"" + line + "\"" : line) + "\r\n";
   }
-  EXPECT_EQ(read_file(header_path()), expected);
+  EXPECT_EQ(read_file(header_ini_path()), expected);
 
   // Unticked saves as 0, and a second window loads what was saved.
   flag->SetChecked(false);
@@ -175,7 +170,7 @@ TEST_F(RegisterHeader, ReadsTheTwentyRowsTranslatedIntoTheComboBoxOnly) {
   EXPECT_EQ(lines->Items().Strings(19), "РЯДОК 20"_a);
   // Only saving takes the combo box over.
   EXPECT_EQ(Form3->HeaderLines, saved_lines);
-  EXPECT_FALSE(fs::exists(header_path()));
+  EXPECT_FALSE(fs::exists(header_ini_path()));
   EXPECT_TRUE(script.asked().empty());
 }
 

@@ -89,7 +89,7 @@ class JournalRequest : public ::testing::Test {
   static int parts_of(const AnsiString& document, std::size_t part_size = 600) {
     return static_cast<int>((document.size() + part_size - 1) / part_size);
   }
-  static fs::path temp_xml() { return exe_dir() / "temp.xml"; }
+  static fs::path temp_xml() { return app_test::temp_xml_path(); }
 
   std::unique_ptr<Line> line;
   vcl::ModalScript script;

@@ -50,7 +50,7 @@ TEST_F(JournalOverUsb, ReceiptsByNumbersAssembleTheSameXml) {
 
   const std::vector<AnsiString> xml = {sample[0], sample[1], sample[2], sample[4], "</RQ>"};
   EXPECT_EQ(Form53->ListBox1->Items().lines(), xml);
-  EXPECT_EQ(read_file(exe_dir() / "temp.xml"), crlf_text(xml));
+  EXPECT_EQ(read_file(app_test::temp_xml_path()), crlf_text(xml));
   EXPECT_EQ(Form53->ReceiptStatus.get_map(), (std::map<int, int>{{138, 1}, {139, 1}, {140, 2}}));
   EXPECT_EQ(Form53->ListBox2->Items().lines(), rendering_of(xml, 1, 138, 140));
   EXPECT_TRUE(script.asked().empty());

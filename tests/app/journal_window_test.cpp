@@ -210,7 +210,7 @@ TEST_F(JournalWindow, ThePasswordComesFromTheSettingsAndIsNotShown) {
   EXPECT_EQ(Form53->Edit3->Text(), "000000");
   EXPECT_EQ(static_cast<QLineEdit*>(Form53->Edit3->widget())->echoMode(), QLineEdit::Password);
 
-  const fs::path settings = fs::path(rtl::os_path(ChangeFileExt(executable_path(), ".ini")));
+  const fs::path settings = app_test::header_ini_path();
   const std::string kept = read_file(settings);
   std::ofstream(settings, std::ios::binary) << "[Print]\r\nPassword=123456\r\n";
   EXPECT_EQ(TForm53::PrintPassword(), "123456");

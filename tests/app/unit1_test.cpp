@@ -56,7 +56,8 @@ TEST_F(MainWindow, WithoutFpinitIniTellsCreatesItAndChoosesTheDefaults) {
   EXPECT_EQ(Form3->ComboBox1->Text(), "COM1");
   EXPECT_EQ(Form3->ComboBox2->Text(), "9600");
   EXPECT_EQ(Form3->ComboBox3->Text(), "1");
-  EXPECT_EQ(Form3->IniPath, ExtractFilePath(executable_path()) + "fpinit.ini");
+  EXPECT_EQ(Form3->IniPath, rtl::utf8_to_cp1251(ini_path().string()));
+  EXPECT_EQ(Form3->ExeDir, rtl::utf8_to_cp1251(exe_dir().string()) + "/");
 
   // One probe step, then the pause; the buttons wait for the end.
   EXPECT_EQ(sleeps, (std::vector<unsigned>{100, 1000}));
@@ -77,7 +78,7 @@ TEST_F(MainWindow, WithoutFpinitIniTellsCreatesItAndChoosesTheDefaults) {
 
 TEST_F(MainWindow, AnIniFileThatCannotBeCreatedGivesTheDefaultsAndTheMessageEachTime) {
   fs::remove_all(ini_path());
-  fs::create_directory(ini_path());  // in the file's way, even for root
+  fs::create_directories(ini_path());  // in the file's way, even for root
   Form3->ComboBox2->SetItemIndex(0);
   activate();
   activate();
@@ -87,6 +88,19 @@ TEST_F(MainWindow, AnIniFileThatCannotBeCreatedGivesTheDefaultsAndTheMessageEach
   EXPECT_EQ(Form3->ComboBox3->Text(), "1");
   EXPECT_TRUE(Form3->Button1->Enabled());
   fs::remove_all(ini_path());
+}
+
+TEST_F(MainWindow, ADanglingLinkInTheIniFilesPlaceIsNotFollowed) {
+  const fs::path elsewhere = config_folder() / "elsewhere.ini";
+  fs::remove_all(ini_path());
+  fs::create_directories(config_folder());
+  fs::create_symlink(elsewhere, ini_path());
+  activate();
+  EXPECT_EQ(script.asked().size(), 1u);
+  EXPECT_FALSE(fs::exists(elsewhere));
+  EXPECT_TRUE(fs::is_symlink(ini_path()));
+  EXPECT_EQ(Form3->ComboBox1->Text(), "COM1");
+  fs::remove(ini_path());
 }
 
 struct StoredChoice {
@@ -111,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(Table, StoredChoices,
                                            StoredChoice{"Port=COM20\r\n", &TForm3::ComboBox1, "COM20"},
                                            // Nine characters arrive: "COM2 is m" matches nothing.
                                            StoredChoice{"Port=COM2 is mine\r\n", &TForm3::ComboBox1, "COM1"},
+                                           // A device path is kept whole, as typed.
+                                           StoredChoice{"Port=/dev/ttyUSB0\r\n", &TForm3::ComboBox1, "/dev/ttyUSB0"},
+                                           StoredChoice{"Port=/dev/serial/by-id/usb-Register_0042-if00\r\n",
+                                                        &TForm3::ComboBox1, "/dev/serial/by-id/usb-Register_0042-if00"},
                                            StoredChoice{"Speed=14400\r\n", &TForm3::ComboBox2, "9600"},
                                            StoredChoice{"Speed=4800\r\n", &TForm3::ComboBox2, "4800"},
                                            StoredChoice{"Speed=115200\r\n", &TForm3::ComboBox2, "115200"},
@@ -119,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(Table, StoredChoices,
                                            StoredChoice{"NCase=100\r\n", &TForm3::ComboBox3, "1"},
                                            StoredChoice{"NCase=17\r\n", &TForm3::ComboBox3, "17"},
                                            StoredChoice{"NCase=99\r\n", &TForm3::ComboBox3, "99"}));
+
+TEST_F(MainWindow, AStoredDevicePathOfAnyLengthIsRestoredWhole) {
+  const std::string path = "/dev/serial/by-path/" + std::string(700, 'P') + "-Port0";
+  write_ini("Port=" + path + "\r\n");
+  activate();
+  EXPECT_EQ(Form3->ComboBox1->Text(), path);
+  EXPECT_EQ(Form3->ComboBox1->ItemIndex(), -1);
+}
 
 TEST_F(MainWindow, ReturnsFromTheJournalWindowActivateItAgainAndTheVersionStaysSingle) {
   write_ini("Port=COM3\r\nSpeed=19200\r\nNCase=5\r\n");

@@ -1,9 +1,11 @@
 // The program's windows for window tests: created once per test program as
-// the start-up creates them, with fpinit.ini beside the test's executable.
+// the start-up creates them, with the program's files in user folders of the
+// test program's own.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,8 +31,33 @@ inline const AnsiString main_caption = "Соединение с РРО вер. 1
 inline fs::path exe_dir() {
   return fs::path(rtl::os_path(executable_path())).parent_path();
 }
+
+// The user's folder of one kind: the test's environment names it (see
+// tests/user_folders.cmake); a program started by hand gets one under the
+// temporary folder, never the real home's.
+inline fs::path user_folder(const char* variable, const char* kind) {
+  if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
+  const fs::path folder =
+      fs::temp_directory_path() / ("rontavel-" + fs::path(rtl::os_path(executable_path())).filename().string()) / kind;
+  ::setenv(variable, folder.c_str(), 1);
+  return folder;
+}
+// Where the program keeps its files.
+inline fs::path config_folder() {
+  return user_folder("XDG_CONFIG_HOME", "config") / "rontavel";
+}
+inline fs::path state_folder() {
+  return user_folder("XDG_STATE_HOME", "state") / "rontavel";
+}
 inline fs::path ini_path() {
-  return exe_dir() / "fpinit.ini";
+  return config_folder() / "fpinit.ini";
+}
+// Named after the executable.
+inline fs::path header_ini_path() {
+  return config_folder() / (fs::path(rtl::os_path(executable_path())).filename().string() + ".ini");
+}
+inline fs::path temp_xml_path() {
+  return state_folder() / "temp.xml";
 }
 
 inline std::string read_file(const fs::path& path) {
@@ -44,17 +71,17 @@ inline void write_ini(const std::string& communication) {
   std::ofstream(ini_path(), std::ios::binary) << "[Communication]\r\n" << communication;
 }
 
-// The five windows as the start-up creates them, without its message loop.
+// The five windows as the start-up creates them, without its message loop,
+// over user folders that hold nothing yet.
 inline void create_windows() {
+  fs::remove_all(config_folder());
+  fs::remove_all(state_folder());
   CreateApplicationWindows();
 }
 
 class Windows : public ::testing::Environment {
  public:
-  void SetUp() override {
-    fs::remove_all(ini_path());
-    create_windows();
-  }
+  void SetUp() override { create_windows(); }
   void TearDown() override { Application->DestroyForms(); }
 };
 

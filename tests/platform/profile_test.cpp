@@ -2,17 +2,28 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "ordinary_user.h"
 #include "platform/rtl/exceptions.h"
 
 namespace {
+
+using test_support::as_ordinary_user;
+using test_support::ordinary_gid;
+using test_support::ordinary_uid;
+using test_support::running_as_root;
 
 class Profile : public ::testing::Test {
  protected:
@@ -40,6 +51,12 @@ class Profile : public ::testing::Test {
   }
   int get_int(const char* section, const char* key, int def = -7) const {
     return static_cast<int>(GetPrivateProfileInt(section, key, def, ini.c_str()));
+  }
+  // As root, hands a path to the ordinary user, who then owns it.
+  static void give_to_ordinary_user(const std::filesystem::path& path) {
+    if (running_as_root()) {
+      ASSERT_EQ(::chown(path.c_str(), ordinary_uid, ordinary_gid), 0) << path;
+    }
   }
   std::size_t files_in_dir() const {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
@@ -132,28 +149,134 @@ TEST_F(Profile, LineBreaksCannotForgeEntries) {
   EXPECT_FALSE(WritePrivateProfileString("HF", "H\rF", "x", ini.c_str()));
   EXPECT_FALSE(WritePrivateProfileString("HF", "a=b", "x", ini.c_str()));
   EXPECT_FALSE(WritePrivateProfileString("H]F", "a", "x", ini.c_str()));
+  errno = 0;
   EXPECT_FALSE(WritePrivateProfileString("HF", "HF1", nullptr, ini.c_str()));
+  EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(read(), "[HF]\r\nHF1=a\r\n");
 }
 
-TEST_F(Profile, AFailedWriteLeavesTheOldFile) {
+TEST_F(Profile, AFailedWriteLeavesTheOldFileAndSaysWhy) {
+  errno = 0;
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", (dir / "no" / "such.ini").c_str()));
+  EXPECT_EQ(errno, ENOENT);
+
+  // As the ordinary user who owns the folder and the file, so that the modes bind.
   write("[S]\r\nk=old\r\n");
-  if (::geteuid() != 0) {  // root reads and writes regardless of modes
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", ini.c_str()));
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-    ::chmod(ini.c_str(), 0);
-    EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", ini.c_str()));  // unreadable: not replaced
+  give_to_ordinary_user(dir);
+  give_to_ordinary_user(ini);
+  const struct {
+    mode_t folder, file;
+  } cases[] = {
+      {0500, 0644},  // the folder takes no new file
+      {0700, 0444},  // the file may be read, not written
+      {0700, 0200},  // nor read
+      {0700, 0000},
+  };
+  for (const auto& c : cases) {
+    ::chmod(dir.c_str(), c.folder);
+    ::chmod(ini.c_str(), c.file);
+    const auto error = as_ordinary_user([&] {
+      if (WritePrivateProfileString("S", "k", "new", ini.c_str())) return -1;
+      const int write_error = errno;
+      try {
+        TIniFile(ini).WriteString("S", "k", "new");
+      } catch (const EIniFileException& e) {
+        return e.ErrorCode == write_error ? write_error : -2;
+      }
+      return -3;
+    });
+    ::chmod(dir.c_str(), 0700);
+    if (!error) GTEST_SKIP() << "cannot run as the ordinary user " << ordinary_uid;
+    EXPECT_EQ(*error, EACCES) << std::oct << c.folder << " " << c.file;
+    struct stat st;
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.file);
     ::chmod(ini.c_str(), 0644);
+    EXPECT_EQ(read(), "[S]\r\nk=old\r\n");
+    EXPECT_EQ(files_in_dir(), 1u);
   }
-  EXPECT_EQ(read(), "[S]\r\nk=old\r\n");
+}
+
+TEST_F(Profile, WhatIsNoRegularFileIsRefusedAndStaysAsItWas) {
+  const auto entry = [this](const char* name) { return (dir / name).string(); };
+  std::filesystem::create_symlink(entry("missing.ini"), entry("dangling.ini"));
+  std::filesystem::create_directory(entry("folder.ini"));
+  ASSERT_EQ(::mkfifo(entry("pipe").c_str(), 0644), 0);
+  std::filesystem::create_symlink(entry("pipe"), entry("pipe.ini"));
+  std::filesystem::create_symlink(entry("pipe.ini"), entry("link-to-link.ini"));
+  struct Case {
+    std::string file;
+    int error;
+  };
+  std::vector<Case> cases = {
+      {entry("dangling.ini"), ENOENT}, {entry("folder.ini"), EISDIR},      {entry("pipe"), EPERM},
+      {entry("pipe.ini"), EPERM},      {entry("link-to-link.ini"), EPERM},
+  };
+  // A device node of our own (the null device), where the system lets us make one.
+  const bool device = ::mknod(entry("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  if (device) {
+    std::filesystem::create_symlink(entry("null"), entry("device.ini"));
+    cases.push_back({entry("device.ini"), EPERM});
+    cases.push_back({entry("null"), EPERM});
+  }
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", c.file.c_str())) << c.file;
+    EXPECT_EQ(errno, c.error) << c.file;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(entry("dangling.ini")));
+  EXPECT_FALSE(std::filesystem::exists(entry("missing.ini")));
+  EXPECT_TRUE(std::filesystem::is_empty(entry("folder.ini")));
+  EXPECT_TRUE(std::filesystem::is_fifo(entry("pipe")));
+  EXPECT_TRUE(std::filesystem::is_symlink(entry("pipe.ini")));
+  if (device) {
+    struct stat st;
+    ASSERT_EQ(::stat(entry("null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    EXPECT_TRUE(std::filesystem::is_symlink(entry("device.ini")));
+  }
+  EXPECT_EQ(files_in_dir(), device ? 7u : 5u) << "no temporary file stays behind";
+}
+
+// Two processes of two threads each, every writer with keys of its own.
+TEST_F(Profile, WritersInParallelLoseNoKey) {
+  constexpr int keys_per_writer = 150;
+  const auto write_keys = [this](const std::string& writer) {
+    bool all = true;
+    for (int i = 0; i < keys_per_writer; ++i) {
+      const std::string key = writer + std::to_string(i);
+      all = WritePrivateProfileString("S", key.c_str(), std::to_string(i).c_str(), ini.c_str()) && all;
+    }
+    return all;
+  };
+  const auto two_writers = [&](const std::string& name) {
+    bool first = false;
+    std::thread other([&] { first = write_keys(name + "a"); });
+    const bool second = write_keys(name + "b");
+    other.join();
+    return first && second;
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(two_writers("child") ? 0 : 1);
+  EXPECT_TRUE(two_writers("parent"));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  int found = 0;
+  for (const char* writer : {"childa", "childb", "parenta", "parentb"})
+    for (int i = 0; i < keys_per_writer; ++i)
+      found += get("S", (writer + std::to_string(i)).c_str()) == std::to_string(i);
+  EXPECT_EQ(found, 4 * keys_per_writer);
   EXPECT_EQ(files_in_dir(), 1u);
 }
 
-TEST_F(Profile, ReplacingKeepsTheModeAndWritesThroughALink) {
+TEST_F(Profile, ReplacingKeepsTheModeAndOwnerAndWritesThroughALink) {
   write("[S]\r\nk=old\r\n");
   ::chmod(ini.c_str(), 0640);
+  give_to_ordinary_user(ini);  // rewritten by root, the file stays its owner's
   const auto link = dir / "link.ini";
   std::filesystem::create_symlink(ini, link);
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "new", link.c_str()));
@@ -162,6 +285,10 @@ TEST_F(Profile, ReplacingKeepsTheModeAndWritesThroughALink) {
   struct stat st;
   ASSERT_EQ(::stat(ini.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+  if (running_as_root()) {
+    EXPECT_EQ(st.st_uid, ordinary_uid);
+    EXPECT_EQ(st.st_gid, ordinary_gid);
+  }
 }
 
 TEST_F(Profile, DamagedFilesAreReadWithoutACrash) {
@@ -232,9 +359,21 @@ TEST_F(Profile, IniFileClass) {
   file.WriteString("HF", "HF20", "line");
   EXPECT_EQ(read(), "[HF]\r\nHF=1\r\nHF1=  Магазин  \r\nHex=0x1F\r\nBad=abc\r\nOff=0\r\nHF2=-12\r\nHF20=line\r\n");
 
+  // The exception carries the cause.
+  const auto error_of = [](TIniFile& f, const char* value) {
+    try {
+      f.WriteString("HF", "HF1", value);
+    } catch (const EIniFileException& e) {
+      return e.ErrorCode;
+    }
+    return 0;
+  };
   TIniFile nowhere((dir / "no" / "such.ini").string());
-  EXPECT_THROW(nowhere.WriteString("HF", "HF1", "x"), EIniFileException);
-  EXPECT_THROW(file.WriteString("HF", "HF1", "a\nb"), EIniFileException);
+  EXPECT_EQ(error_of(nowhere, "x"), ENOENT);
+  EXPECT_EQ(error_of(file, "a\nb"), EINVAL);
+  std::filesystem::create_directory(dir / "folder.ini");
+  TIniFile folder((dir / "folder.ini").string());
+  EXPECT_EQ(error_of(folder, "x"), EISDIR);
 }
 
 }  // namespace

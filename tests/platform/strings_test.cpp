@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -116,14 +117,18 @@ TEST_F(StringListFiles, LoadSplitsAtEveryKindOfLineEnd) {
 TEST_F(StringListFiles, FailuresRaiseAndLoseNothing) {
   TStringList list;
   list.Add("kept");
-  EXPECT_THROW(list.LoadFromFile(path("missing.txt")), Exception);
-  EXPECT_THROW(list.LoadFromFile(dir.string()), Exception);  // a folder
+  EXPECT_THROW(list.LoadFromFile(path("missing.txt")), EFileError);
+  EXPECT_THROW(list.LoadFromFile(dir.string()), EFileError);  // a folder
   EXPECT_EQ(list.lines(), std::vector<AnsiString>{"kept"});
-  EXPECT_THROW(list.SaveToFile(path("no/such/folder.txt")), Exception);
-  try {
-    list.SaveToFile(path("no/such/folder.txt"));
-  } catch (const Exception& e) {
-    EXPECT_NE(e.Message.find("folder.txt"), std::string::npos) << e.Message;
+  // The exception names the file and carries the cause.
+  for (const auto& [file, error] : {std::pair{path("no/such/folder.txt"), ENOENT}, std::pair{dir.string(), EISDIR}}) {
+    try {
+      list.SaveToFile(file);
+      ADD_FAILURE() << file << " was written";
+    } catch (const EFileError& e) {
+      EXPECT_NE(e.Message.find(file), std::string::npos) << e.Message;
+      EXPECT_EQ(e.ErrorCode, error) << file;
+    }
   }
 }
 

@@ -32,10 +32,19 @@ class ERangeError : public Exception {
   using Exception::Exception;
 };
 
-// A value that could not be written to an INI file.
-class EIniFileException : public Exception {
+// A file that could not be created, read or written; ErrorCode is the errno
+// of the failure, so that the user can be told why.
+class EFileError : public Exception {
  public:
-  using Exception::Exception;
+  EFileError(AnsiString message, int error_code) : Exception(std::move(message)), ErrorCode(error_code) {}
+
+  int ErrorCode;
+};
+
+// A value that could not be written to an INI file.
+class EIniFileException : public EFileError {
+ public:
+  using EFileError::EFileError;
 };
 
 // A text that is not a well-formed journal XML document, or one that asks for

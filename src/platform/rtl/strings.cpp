@@ -19,8 +19,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-AnsiString file_error(const char* what, const AnsiString& path) {
-  return AnsiString(what) + " \"" + path + "\": " + rtl::utf8_to_cp1251(std::strerror(errno));
+// Built right after the failed call, before anything else can change errno.
+EFileError file_error(const char* what, const AnsiString& path) {
+  const int error = errno;
+  return EFileError(AnsiString(what) + " \"" + path + "\": " + rtl::utf8_to_cp1251(std::strerror(error)), error);
 }
 
 }  // namespace
@@ -68,22 +70,22 @@ int TStrings::IndexOf(const AnsiString& line) const {
 
 void TStrings::SaveToFile(const AnsiString& path) const {
   File f(std::fopen(rtl::os_path(path).c_str(), "wb"));
-  if (!f) throw Exception(file_error("Cannot create file", path));
+  if (!f) throw file_error("Cannot create file", path);
   for (const AnsiString& line : lines_)
     if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size() || std::fwrite("\r\n", 1, 2, f.get()) != 2)
-      throw Exception(file_error("Cannot write file", path));
+      throw file_error("Cannot write file", path);
   // A full disk often shows only when the buffer is flushed.
-  if (std::fclose(f.release()) != 0) throw Exception(file_error("Cannot write file", path));
+  if (std::fclose(f.release()) != 0) throw file_error("Cannot write file", path);
 }
 
 void TStrings::LoadFromFile(const AnsiString& path) {
   File f(std::fopen(rtl::os_path(path).c_str(), "rb"));
-  if (!f) throw Exception(file_error("Cannot open file", path));
+  if (!f) throw file_error("Cannot open file", path);
   std::string content;
   char chunk[65536];
   std::size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) content.append(chunk, n);
-  if (std::ferror(f.get())) throw Exception(file_error("Cannot read file", path));
+  if (std::ferror(f.get())) throw file_error("Cannot read file", path);
 
   // Read in full before the list changes, so a failed read loses nothing.
   std::vector<AnsiString> lines = rtl::split_lines(content);

@@ -21,10 +21,10 @@ class TStrings {
   int IndexOf(const AnsiString& line) const;  // exact bytes; -1 when absent
   const std::vector<AnsiString>& lines() const { return lines_; }
 
-  // Every line followed by CR LF, bytes as they are; a failure raises Exception.
+  // Every line followed by CR LF, bytes as they are; a failure raises EFileError.
   void SaveToFile(const AnsiString& path) const;
   // Lines ended by CR LF, LF or CR; replaces the contents (a cleared, then one inserted per line),
-  // but only once the whole file has been read: a failure raises Exception and changes nothing.
+  // but only once the whole file has been read: a failure raises EFileError and changes nothing.
   void LoadFromFile(const AnsiString& path);
 
  protected:

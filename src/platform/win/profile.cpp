@@ -1,6 +1,7 @@
 #include "platform/win/profile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -40,28 +43,51 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The file's lines without their ends (CR LF, LF or CR); nothing when it exists but cannot be read.
-std::optional<std::vector<std::string>> read_lines(const char* file, bool* missing) {
-  *missing = false;
-  const int fd = ::open(rtl::os_path(file).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *missing = errno == ENOENT;
-    return std::nullopt;
+// A descriptor closed on leaving its scope, without changing errno: a failure's cause survives the
+// clean-up.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
   }
+  ~Fd() {
+    if (fd_ < 0) return;
+    const int error = errno;
+    ::close(fd_);
+    errno = error;
+  }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // Closes now and tells whether the close succeeded (a full disk may show only here).
+  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+ private:
+  int fd_;
+};
+
+// The rest of an open file; nothing when a read fails.
+std::optional<std::string> read_all(int fd) {
   std::string content;
   char chunk[65536];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return content;
     content.append(chunk, static_cast<std::size_t>(n));
   }
-  ::close(fd);
-  return rtl::split_lines(content);
+}
+
+// The file's lines without their ends (CR LF, LF or CR); nothing when it is missing or cannot be read.
+std::optional<std::vector<std::string>> read_lines(const char* file) {
+  const Fd fd(::open(rtl::os_path(file).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  const auto content = read_all(fd.get());
+  if (!content) return std::nullopt;
+  return rtl::split_lines(*content);
 }
 
 // "[name]" (a missing "]" closes at the line end): the name.
@@ -129,50 +155,96 @@ std::string quote_if_needed(std::string_view value) {
 
 std::optional<std::string> lookup(const char* section, const char* key, const char* file) {
   if (!section || !key || !file) return std::nullopt;
-  bool missing;
-  const auto lines = read_lines(file, &missing);
+  const auto lines = read_lines(file);
   if (!lines) return std::nullopt;
   const Place place = find(*lines, trim(section), trim(key));
   if (!place.key_line) return std::nullopt;
   return unquote(key_of((*lines)[*place.key_line])->value);
 }
 
-// Writes the whole file next to the old one and renames it over it: a crash leaves the old file or
-// the new one, never half of either.
-bool replace_file(const char* file, const std::vector<std::string>& lines) {
-  std::string target = rtl::os_path(file);
-  mode_t mode;
+// The file that a write rewrites: the path itself, or the file that a symbolic link at the path names
+// (the link stays a link). Nothing, with errno set, for what cannot be rewritten in place, as the
+// Windows function fails there too: a dangling link (ENOENT), a directory (EISDIR), a device, pipe or
+// socket (EPERM), or a path that cannot be looked at.
+std::optional<std::string> write_target(std::string path) {
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-    // Through a symbolic link the file it names is replaced, not the link.
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return path;  // a new file
+    return std::nullopt;
   }
+  if (S_ISLNK(st.st_mode)) {
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return std::nullopt;
+    path = real;
+    std::free(real);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EPERM;
+    return std::nullopt;
+  }
+  return path;
+}
+
+// The file at target opened for reading and writing under an exclusive lock (flock, which also
+// keeps threads apart), created empty when missing. Opening it for writing is the test of whether the
+// user may write it. Writers take turns on this lock from before they read the file until their new
+// file is renamed in; a writer that waited meanwhile holds the lock of a file that is no longer at the
+// path, and tries again with the one that is. `created` tells that this call made the file.
+Fd open_locked(const std::string& target, bool& created) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    created = false;
+    constexpr int flags = O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    Fd fd(::open(target.c_str(), flags));
+    if (!fd && errno == ENOENT) {
+      // Of two writers that find no file, one creates it and the other then opens that one.
+      fd = Fd(::open(target.c_str(), flags | O_CREAT | O_EXCL, 0666));
+      if (!fd && errno == EEXIST) continue;
+      created = static_cast<bool>(fd);
+    }
+    if (!fd) return fd;
+    while (::flock(fd.get(), LOCK_EX) != 0)
+      if (errno != EINTR) return Fd();
+    struct stat held, now;
+    if (::fstat(fd.get(), &held) != 0) return Fd();
+    if (!S_ISREG(held.st_mode)) {
+      errno = EPERM;
+      return Fd();
+    }
+    if (::lstat(target.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) return fd;
+  }
+  errno = EBUSY;
+  return Fd();
+}
+
+// Writes the whole file next to the old one, with the old one's mode and owner, and renames it over
+// it: a crash leaves the old file or the new one, never half of either.
+bool replace_file(const std::string& target, const struct stat& old, const std::vector<std::string>& lines) {
   std::string temp = target + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (!fd) return false;
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";
-  bool ok = ::fchmod(fd, mode) == 0;
+  // Root rewriting a user's file leaves it the user's; a user may lack the right to keep its group.
+  bool ok = (::fchown(fd.get(), old.st_uid, old.st_gid) == 0 || errno == EPERM) &&
+            ::fchmod(fd.get(), old.st_mode & 07777) == 0;
   for (std::size_t done = 0; ok && done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    const ssize_t n = ::write(fd.get(), content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0)
       ok = false;
     else
       done += static_cast<std::size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::fsync(fd.get()) == 0;
+  ok = fd.close() && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  if (!ok) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    errno = error;
+  }
   return ok;
 }
 
@@ -212,16 +284,22 @@ unsigned GetPrivateProfileInt(const char* section, const char* key, int default_
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
+  errno = EINVAL;
   if (!section || !key || !value || !file) return false;
   const std::string_view s = trim(section), k = trim(key);
   // A line break would split the entry and let a value forge sections and keys of its own.
   if (has_line_break(s) || has_line_break(k) || has_line_break(value)) return false;
   if (s.find(']') != std::string_view::npos || k.find('=') != std::string_view::npos || k.empty()) return false;
 
-  bool missing;
-  auto read = read_lines(file, &missing);
-  if (!read && !missing) return false;  // an unreadable file is left alone
-  std::vector<std::string> lines = read ? std::move(*read) : std::vector<std::string>{};
+  const auto target = write_target(rtl::os_path(file));
+  if (!target) return false;
+  bool created;
+  const Fd locked = open_locked(*target, created);
+  if (!locked) return false;  // an unreadable or read-only file is left alone
+  struct stat old;
+  const auto content = ::fstat(locked.get(), &old) == 0 ? read_all(locked.get()) : std::nullopt;
+  if (!content) return false;
+  std::vector<std::string> lines = rtl::split_lines(*content);
 
   const Place place = find(lines, s, k);
   if (place.key_line) {
@@ -234,7 +312,13 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     lines.push_back("[" + std::string(s) + "]");
     lines.push_back(std::string(k) + "=" + quote_if_needed(value));
   }
-  return replace_file(file, lines);
+  if (replace_file(*target, old, lines)) return true;
+  if (created) {  // the empty file this call made goes again
+    const int error = errno;
+    ::unlink(target->c_str());
+    errno = error;
+  }
+  return false;
 }
 
 TIniFile::TIniFile(AnsiString file_name) : file_name_(std::move(file_name)) {}
@@ -262,7 +346,7 @@ bool TIniFile::ReadBool(const AnsiString& section, const AnsiString& ident, bool
 
 void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) {
   if (!WritePrivateProfileString(section.c_str(), ident.c_str(), value.c_str(), file_name_.c_str()))
-    throw EIniFileException("Unable to write to " + file_name_);
+    throw EIniFileException("Unable to write to " + file_name_, errno);
 }
 
 void TIniFile::WriteInteger(const AnsiString& section, const AnsiString& ident, int value) {

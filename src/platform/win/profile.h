@@ -18,12 +18,18 @@ unsigned GetPrivateProfileString(const char* section, const char* key, const cha
 unsigned GetPrivateProfileInt(const char* section, const char* key, int default_value, const char* file);
 // Creates the file, the section and the key when missing (a new key goes after the section's last key),
 // replaces the value in place otherwise. The new content is written to a temporary file beside the old
-// one and renamed over it. False, with the file untouched, when it cannot be read or written, or when
-// a name or the value holds a line break (or the section a "]", the key a "=") that would forge entries.
+// one and renamed over it, with the old one's mode and owner; through a symbolic link the file it names
+// is rewritten. Writers in parallel, in processes or threads, take turns under a lock on the file, so
+// none loses another's key. False, with the file (and a link's target) untouched and errno set to the
+// cause, when the file cannot be rewritten in place: one that the user may not read and write, a
+// dangling link (ENOENT), a directory (EISDIR), a device, pipe or socket or a link to one (EPERM);
+// or when a name or the value holds a line break (or the section a "]", the key a "=") that would
+// forge entries (EINVAL).
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
 
 // Over the functions above. ReadString delivers at most 2047 characters; ReadInteger takes "0x" hex
-// and gives the default for a text that is no integer; a failed write raises EIniFileException.
+// and gives the default for a text that is no integer; a failed write raises EIniFileException with
+// the write's errno.
 class TIniFile {
  public:
   explicit TIniFile(AnsiString file_name);
