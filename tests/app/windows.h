@@ -68,6 +68,7 @@ inline std::string read_file(const fs::path& path) {
 }
 
 inline void write_ini(const std::string& communication) {
+  fs::create_directories(config_folder());
   std::ofstream(ini_path(), std::ios::binary) << "[Communication]\r\n" << communication;
 }
 
