@@ -44,7 +44,8 @@ char unicode_to_cp1251(char32_t c) {
   if (c < 0x80) return static_cast<char>(c);
   if (c > 0xFFFF) return '?';
   const auto& pairs = reverse_table().pairs;
-  auto it = std::lower_bound(pairs.begin(), pairs.end(), std::pair<char16_t, unsigned char>{static_cast<char16_t>(c), 0});
+  auto it =
+      std::lower_bound(pairs.begin(), pairs.end(), std::pair<char16_t, unsigned char>{static_cast<char16_t>(c), 0});
   if (it != pairs.end() && it->first == c) return static_cast<char>(it->second);
   return '?';
 }
@@ -57,9 +58,13 @@ std::string cp1251_to_utf8(std::string_view text) {
 }
 
 AnsiString utf8_to_cp1251(std::string_view s) {
+  // Names and numbers, most of a journal, are ASCII: the same bytes.
+  std::size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  if (i == s.size()) return AnsiString(s);
   AnsiString out;
   out.reserve(s.size());
-  std::size_t i = 0;
+  out.append(s.substr(0, i));
   while (i < s.size()) {
     const auto b = static_cast<unsigned char>(s[i]);
     std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
@@ -88,6 +93,26 @@ WideString cp1251_to_utf16(std::string_view text) {
   WideString out;
   out.reserve(text.size());
   for (char ch : text) out += static_cast<char16_t>(cp1251_to_unicode(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+std::string utf16_to_utf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char16_t u = s[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      const char32_t c = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (s[++i] - 0xDC00);
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      out += '?';
+    } else {
+      append_utf8(out, u);
+    }
+  }
   return out;
 }
 
