@@ -47,7 +47,24 @@ int whole(double number) {
 
 }  // namespace
 
+dat& TJournalWalk::document() {
+  const int index = Journal.get_current_index();
+  if (walks_ == 0) return Journal.dat_at(index);
+  if (current_document_ == nullptr || current_document_index_ != index) {
+    current_document_ = &Journal.dat_at(index);
+    current_document_index_ = index;
+  }
+  return *current_document_;
+}
+
 void TJournalWalk::WalkRoot(const IXMLNode& root) {
+  // Journal may have changed since the last walk.
+  if (walks_ == 0) current_document_ = nullptr;
+  struct Walking {
+    int& walks;
+    explicit Walking(int& w) : walks(w) { ++walks; }
+    ~Walking() { --walks; }
+  } walking(walks_);
   if (options_.trace) TraceNode(root.NodeName());
   // The root gets no element start: its attributes go under the code the
   // caller left, RQ after a clear.
