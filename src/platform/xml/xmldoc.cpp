@@ -7,9 +7,11 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
@@ -69,9 +71,14 @@ struct FirstError {
   }
 };
 
-void collect_error(void* context, xmlErrorPtr error) {
+void collect_error(void* context, xmlErrorPtr error) noexcept {
   if (error == nullptr || error->level < XML_ERR_ERROR) return;
-  static_cast<FirstError*>(context)->note(error->message != nullptr ? error->message : "unknown error", error->line);
+  auto* first = static_cast<FirstError*>(context);
+  try {
+    first->note(error->message != nullptr ? error->message : "unknown error", error->line);
+  } catch (const std::bad_alloc&) {
+    first->seen = true;  // the message is lost, the failure is not
+  }
 }
 
 void ignore_generic(void*, const char*, ...) {}
@@ -128,34 +135,39 @@ bool is_blank(xmlChar c) {
 // What each attribute of a start tag is, in the tag's order.
 enum class Place : std::uint8_t { attribute, declaration, xml_declaration };
 
+// Leaves the list empty: the tag could not be read.
+void unreadable(std::vector<Place>& places) {
+  places.clear();
+}
+
 // libxml2 hands an element's namespace declarations ("xmlns", "xmlns:p") and
 // its other attributes over in two lists, and keeps no record of "xmlns:xml";
 // the start tag, which the parser still holds whole in its input when it
 // reports the element, tells how they interleave. Empty when the tag cannot
 // be read.
-std::vector<Place> attribute_places(xmlParserCtxtPtr ctxt) {
-  std::vector<Place> places;
-  if (ctxt == nullptr || ctxt->input == nullptr || ctxt->input->base == nullptr) return places;
+void attribute_places(xmlParserCtxtPtr ctxt, std::vector<Place>& places) {
+  places.clear();
+  if (ctxt == nullptr || ctxt->input == nullptr || ctxt->input->base == nullptr) return;
   const xmlChar* const base = ctxt->input->base;
   const xmlChar* const end = ctxt->input->cur;  // on the tag's ">" or "/>"
   // No "<" stands inside a start tag: not in a name, not in a value.
   const xmlChar* p = end;
   while (p != base && *(p - 1) != '<') --p;
-  if (p == base) return {};
+  if (p == base) return unreadable(places);
   while (p != end && !is_blank(*p)) ++p;  // the element's name
   for (;;) {
     while (p != end && is_blank(*p)) ++p;
-    if (p == end) return places;
+    if (p == end) return;
     const xmlChar* name = p;
     while (p != end && *p != '=' && !is_blank(*p)) ++p;
     const std::string_view n(reinterpret_cast<const char*>(name), static_cast<std::size_t>(p - name));
     while (p != end && is_blank(*p)) ++p;
-    if (p == end || *p != '=') return {};
+    if (p == end || *p != '=') return unreadable(places);
     ++p;
     while (p != end && is_blank(*p)) ++p;
-    if (p == end || (*p != '"' && *p != '\'')) return {};
+    if (p == end || (*p != '"' && *p != '\'')) return unreadable(places);
     const xmlChar* close = std::find(p + 1, end, *p);
-    if (close == end) return {};
+    if (close == end) return unreadable(places);
     p = close + 1;
     places.push_back(n == "xmlns:xml"                             ? Place::xml_declaration
                      : n == "xmlns" || n.substr(0, 6) == "xmlns:" ? Place::declaration
@@ -172,11 +184,18 @@ class Builder {
     tree_ = xml::Tree{};
     tree_.names = {"#text", "#cdata-section", "#comment"};
     // Untouched capacity costs no memory, so an estimate on the generous side
-    // spares the copies of growing.
-    tree_.nodes.reserve(input_size / 4 + 16);
-    tree_.child_ids.reserve(input_size / 8 + 16);
-    tree_.text.reserve(input_size + input_size / 2);
+    // spares the copies of growing; where even that cannot be had, growing will do.
+    try {
+      tree_.nodes.reserve(input_size / 4 + 16);
+      tree_.child_ids.reserve(input_size / 8 + 16);
+      tree_.text.reserve(input_size + input_size / 2);
+    } catch (const std::bad_alloc&) {
+    }
   }
+
+  // What stopped the parse from inside a handler (memory, say), to raise once
+  // libxml2 has returned: nothing may unwind through its frames.
+  std::exception_ptr failure() const { return failure_; }
 
   static xmlSAXHandler handler() {
     xmlSAXHandler h;
@@ -196,33 +215,47 @@ class Builder {
   void attach(xmlParserCtxtPtr ctxt) { ctxt_ = ctxt; }
 
  private:
-  static Builder& of(void* ctx) { return *static_cast<Builder*>(ctx); }
+  // Runs a handler's work on the builder; an exception stops the parse.
+  template <class F>
+  static void guarded(void* ctx, F&& work) noexcept {
+    Builder& b = *static_cast<Builder*>(ctx);
+    if (b.failure_) return;
+    try {
+      work(b);
+    } catch (...) {
+      b.failure_ = std::current_exception();
+      if (b.ctxt_) xmlStopParser(b.ctxt_);
+    }
+  }
 
   static void start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
                             int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int nb_defaulted,
                             const xmlChar** attributes) {
-    of(ctx).start(localname, prefix, nb_namespaces, namespaces, nb_attributes - nb_defaulted, attributes);
+    guarded(ctx, [&](Builder& b) {
+      b.start(localname, prefix, nb_namespaces, namespaces, nb_attributes - nb_defaulted, attributes);
+    });
   }
-  static void end_element(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { of(ctx).end(); }
+  static void end_element(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    guarded(ctx, [](Builder& b) { b.end(); });
+  }
   static void characters(void* ctx, const xmlChar* ch, int len) {
-    of(ctx).add_text(xml::NodeType::text, text_name, ch, len);
+    guarded(ctx, [&](Builder& b) { b.add_text(xml::NodeType::text, text_name, ch, len); });
   }
   static void cdata(void* ctx, const xmlChar* ch, int len) {
-    of(ctx).add_text(xml::NodeType::cdata, cdata_name, ch, len);
+    guarded(ctx, [&](Builder& b) { b.add_text(xml::NodeType::cdata, cdata_name, ch, len); });
   }
   static void comment(void* ctx, const xmlChar* value) {
-    Builder& b = of(ctx);
-    if (b.open_.empty()) return;
-    b.add_leaf(xml::NodeType::comment, comment_name, view(value));
+    guarded(ctx, [&](Builder& b) {
+      if (!b.open_.empty()) b.add_leaf(xml::NodeType::comment, comment_name, view(value));
+    });
   }
   static void processing_instruction(void* ctx, const xmlChar* target, const xmlChar* data) {
-    Builder& b = of(ctx);
-    if (b.open_.empty()) return;
-    b.add_leaf(xml::NodeType::processing_instruction, b.name_id(nullptr, target), view(data));
+    guarded(ctx, [&](Builder& b) {
+      if (!b.open_.empty()) b.add_leaf(xml::NodeType::processing_instruction, b.name_id(nullptr, target), view(data));
+    });
   }
   static void internal_subset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-    Builder& b = of(ctx);
-    b.stop("a DOCTYPE declaration is not accepted");
+    guarded(ctx, [](Builder& b) { b.stop("a DOCTYPE declaration is not accepted"); });
   }
 
   void stop(const char* message) {
@@ -308,7 +341,8 @@ class Builder {
     const std::uint32_t id = new_node(xml::NodeType::element, name_id(prefix, localname));
     if (!open_.empty()) pending_.push_back(id);
 
-    std::vector<Place> places = attribute_places(ctxt_);
+    std::vector<Place>& places = places_;
+    attribute_places(ctxt_, places);
     const auto declarations = std::count(places.begin(), places.end(), Place::declaration);
     const auto ordinary = std::count(places.begin(), places.end(), Place::attribute);
     if (declarations != nb_namespaces || ordinary != nb_attributes) {
@@ -367,6 +401,8 @@ class Builder {
   xml::Tree& tree_;
   FirstError& first_;
   xmlParserCtxtPtr ctxt_ = nullptr;
+  std::exception_ptr failure_;
+  std::vector<Place> places_;  // of the start tag at hand
   std::vector<Open> open_;
   std::vector<std::uint32_t> pending_;  // children of the open elements, innermost last
   std::unordered_map<std::pair<const xmlChar*, const xmlChar*>, std::uint32_t, PairHash> names_;
@@ -409,6 +445,10 @@ void parse(std::string_view text, xml::Tree& tree) {
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
     xmlParseDocument(ctxt);
     xmlFreeParserCtxt(ctxt);
+    if (const std::exception_ptr failure = builder.failure()) {
+      tree = xml::Tree{};
+      std::rethrow_exception(failure);
+    }
   }
   if (first.seen || tree.nodes.empty()) {
     tree = xml::Tree{};
