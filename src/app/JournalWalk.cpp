@@ -3,13 +3,14 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
 
-const WideString text_node_name = u"#text";
+constexpr std::string_view text_node_name = "#text";
 
 AnsiString as_text(const Variant& value) {
   return value.to_text();
@@ -46,8 +47,25 @@ int whole(double number) {
 
 }  // namespace
 
+dat& TJournalWalk::document() {
+  const int index = Journal.get_current_index();
+  if (walks_ == 0) return Journal.dat_at(index);
+  if (current_document_ == nullptr || current_document_index_ != index) {
+    current_document_ = &Journal.dat_at(index);
+    current_document_index_ = index;
+  }
+  return *current_document_;
+}
+
 void TJournalWalk::WalkRoot(const IXMLNode& root) {
-  TraceNode(root.NodeName());
+  // Journal may have changed since the last walk.
+  if (walks_ == 0) current_document_ = nullptr;
+  struct Walking {
+    int& walks;
+    explicit Walking(int& w) : walks(w) { ++walks; }
+    ~Walking() { --walks; }
+  } walking(walks_);
+  if (options_.trace) TraceNode(root.NodeName());
   // The root gets no element start: its attributes go under the code the
   // caller left, RQ after a clear.
   WalkAttributes(root.AttributeNodes());
@@ -58,17 +76,16 @@ void TJournalWalk::WalkNodeList(const IXMLNodeList& nodes) {
   const int count = nodes.Count();
   for (int i = 0; i < count; ++i) {
     const IXMLNode node = nodes.Nodes(i);
-    const WideString wide_name = node.NodeName();
-    TraceNode(wide_name);
-    const AnsiString name = rtl::utf16_to_cp1251(wide_name);
+    const std::string_view name = node.name_utf8();
+    if (options_.trace) TraceNode(node.NodeName());
     // The document index goes up before the line before the MAC is finished.
     if (name == "MAC") Journal.set_current_index(Journal.get_current_index() + 1);
-    if (wide_name != text_node_name) {
+    if (name != text_node_name) {
       AdvanceCounters();
-      ParseState.enter_element(name);
+      ParseState.enter_element(rtl::utf8_to_cp1251(name));
     }
     if (node.IsTextElement()) {
-      TraceNode(node.Text());
+      if (options_.trace) TraceNode(node.Text());
       switch (ParseState.get_current_code()) {
         case element_code::MAC:
           StoreValue(2, node.NodeValue());
@@ -93,10 +110,10 @@ void TJournalWalk::WalkAttributes(const IXMLNodeList& attributes) {
   const int count = attributes.Count();
   for (int i = 0; i < count; ++i) {
     const IXMLNode attribute = i == 0 ? attributes.First() : attributes.Nodes(i);
-    const WideString name = attribute.NodeName();
-    TraceNode(name);
-    const int index = ParseState.attribute_index_of(ParseState.get_current_code(), rtl::utf16_to_cp1251(name));
-    TraceNode(name);
+    if (options_.trace) TraceNode(attribute.NodeName());
+    const int index =
+        ParseState.attribute_index_of(ParseState.get_current_code(), rtl::utf8_to_cp1251(attribute.name_utf8()));
+    if (options_.trace) TraceNode(attribute.NodeName());
     StoreValue(index, attribute.NodeValue());
   }
   ParseState.set_flag(0);

@@ -30,7 +30,7 @@ class TJournalWalk {
   // Fills Journal from the document element. The caller clears Journal and
   // ParseState first when it wants a fresh journal. A value that cannot be
   // converted raises (EConvertError, EVariantTypeCastError) and ends the walk;
-  // what was stored before stays.
+  // what was stored before stays. The trace must leave Journal alone.
   void WalkRoot(const IXMLNode& root);
   void WalkNodeList(const IXMLNodeList& nodes);
   void WalkAttributes(const IXMLNodeList& attributes);
@@ -45,7 +45,7 @@ class TJournalWalk {
   control ParseState;
 
  private:
-  dat& document() { return Journal.dat_at(Journal.get_current_index()); }
+  dat& document();
   check& receipt() {
     dat& d = document();
     return d.check_at(d.get_check_index());
@@ -58,4 +58,9 @@ class TJournalWalk {
   void store_z_line(int code, int index, const Variant& value);
 
   Options options_;
+  // While a walk runs, the document every value goes to, until a MAC moves
+  // the index on: one lookup a document rather than one a value.
+  int walks_ = 0;
+  dat* current_document_ = nullptr;
+  int current_document_index_ = 0;
 };

@@ -209,6 +209,38 @@ TEST_F(Walk, RootAndUnknownElements) {
   EXPECT_THROW(run_docs({receipt_doc(R"(<Q A="abc"></Q>)")}), EConvertError);
 }
 
+TEST_F(Walk, NamespaceDeclarationsAreAttributesOfTheirElement) {
+  // "xmlns" is no DAT attribute: it reads as index 0, FN, in its place among the others.
+  run_docs({R"(<DAT DI="1" FN="3000123456" xmlns="urn:journal"><Z NO="1"></Z><TS>1</TS></DAT><MAC DI="1">Q</MAC>)",
+            R"(<DAT xmlns:q="urn:q" DI="2" FN="3000123456"><Z NO="2"></Z><TS>1</TS></DAT><MAC DI="2">Q</MAC>)"});
+  EXPECT_EQ(document(0).get_FN(), "urn:journal");
+  EXPECT_EQ(document(1).get_FN(), "3000123456");
+  const typ_work::table& dat_table = *walk.ParseState.name_tables().attributes_of(element_code::DAT);
+  EXPECT_EQ(dat_table.at("xmlns"), 0);
+  EXPECT_EQ(dat_table.at("xmlns:q"), 0);
+
+  // On a discount line it is TR, a number.
+  walk.Journal.clear();
+  walk.ParseState.clear();
+  run_docs({receipt_doc(R"(<D N="1" SM="5" TR="1" xmlns:q="2"></D><D xmlns:q="2" N="2" SM="6" TR="1"></D>)")});
+  EXPECT_EQ(receipt(0).d_at(0).get_TR(), 2.0f);
+  EXPECT_EQ(receipt(0).d_at(1).get_TR(), 1.0f);
+  EXPECT_EQ(receipt(0).get_next_position(), 3);
+
+  // Where index 0 is a number, a namespace name fails the reading, and an empty one fails anywhere.
+  walk.Journal.clear();
+  walk.ParseState.clear();
+  try {
+    run({R"(<RQ V="1" xmlns="urn:journal"></RQ>)"});
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message, "'urn:journal' is not a valid floating point value");
+  }
+  walk.Journal.clear();
+  walk.ParseState.clear();
+  EXPECT_THROW(run_docs({R"(<DAT xmlns="" FN="1"></DAT>)"}), EVariantTypeCastError);
+}
+
 TEST_F(Walk, TextOfLinesIsStoredUnderTheLinesIndex) {
   run_docs({receipt_doc(R"(<L N="1">перший</L><L N="2"></L><H HP="1" HT="BarBitLine" N="3">0123</H>)"
                         R"(<L N="4">  </L>)")});

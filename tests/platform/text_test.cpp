@@ -48,4 +48,6 @@ TEST(Text, WhatHasNoFormBecomesAQuestionMark) {
   EXPECT_EQ(rtl::utf8_to_cp1251("\xC0\xAF"), "??");         // overlong
   EXPECT_EQ(rtl::utf16_to_cp1251(u"\xD800x"), "?x");        // lone surrogate
   EXPECT_EQ(rtl::utf16_to_cp1251(u"\U0001F600"), "?");
+  EXPECT_EQ(rtl::utf8_to_cp1251("й\x7F\xD0"), "\xE9\x7F?");  // after a letter, every ASCII byte stands as it is
+  EXPECT_EQ(rtl::utf16_to_utf8(u"Каса \U0001F600\xD800x\xDC00"), "Каса \xF0\x9F\x98\x80?x?");
 }

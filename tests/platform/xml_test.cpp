@@ -105,6 +105,60 @@ TEST(XmlDocument, NamesOtherNodesAsTheDomDoes) {
   EXPECT_EQ(narrow(children.Nodes(2).NodeName()), "pi");
 }
 
+TEST(XmlDocument, ListsNamespaceDeclarationsAmongTheAttributesInDocumentOrder) {
+  Parsed p({R"(<RQ a="1" xmlns="urn:d" b="2" xmlns:k="urn:k" k:c="3" xmlns:xml="http://www.w3.org/XML/1998/namespace")"
+            R"( xml:lang="uk" xmlns:e="a&amp;b"><k:X xmlns:k="urn:k2" xmlns="" V="4"/></RQ>)"});
+  const IXMLNodeList attributes = p.root().AttributeNodes();
+  std::vector<std::string> names;
+  std::vector<std::string> values;
+  for (int i = 0; i < attributes.Count(); ++i) {
+    names.push_back(narrow(attributes.Nodes(i).NodeName()));
+    values.push_back(attributes.Nodes(i).NodeValue().to_text());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "xmlns", "b", "xmlns:k", "k:c", "xmlns:xml", "xml:lang", "xmlns:e"}));
+  EXPECT_EQ(values, (std::vector<std::string>{"1", "urn:d", "2", "urn:k", "3", "http://www.w3.org/XML/1998/namespace",
+                                              "uk", "a&b"}));
+
+  const IXMLNode x = p.root().ChildNodes().First();
+  EXPECT_EQ(narrow(x.NodeName()), "k:X");
+  const IXMLNodeList own = x.AttributeNodes();
+  ASSERT_EQ(own.Count(), 3);
+  EXPECT_EQ(narrow(own.Nodes(0).NodeName()), "xmlns:k");
+  EXPECT_EQ(own.Nodes(0).NodeValue().to_text(), "urn:k2");
+  EXPECT_EQ(narrow(own.Nodes(1).NodeName()), "xmlns");
+  EXPECT_TRUE(VarIsNull(own.Nodes(1).NodeValue()));  // an empty declaration, like any empty value
+  EXPECT_EQ(narrow(own.Nodes(2).NodeName()), "V");
+}
+
+TEST(XmlDocument, ShapesTextAndOtherNodesAsTheDomDoes) {
+  const std::string long_text(5000, 'x');
+  Parsed p(
+      {"<!-- before --><?pi before?>\r\n<RQ V=\"a&amp;b&#38;c&lt;&amp;#38;\">"
+       "<A>a<![CDATA[b]]>c</A><B><![CDATA[a]]><![CDATA[b]]></B><C>a<!--x-->b</C><D>" +
+       long_text + "</D><E>a&amp;b&#x4E2D;c</E></RQ>\r\n<!-- after -->"});
+  const IXMLNode root = p.root();
+  EXPECT_EQ(root.AttributeNodes().First().NodeValue().to_text(), "a&b&c<&#38;");
+  const IXMLNodeList children = root.ChildNodes();
+  ASSERT_EQ(children.Count(), 5);  // nothing outside the document element
+  EXPECT_EQ(children.Nodes(0).ChildNodes().Count(), 3);
+  EXPECT_EQ(narrow(children.Nodes(0).ChildNodes().Nodes(1).NodeName()), "#cdata-section");
+  // Adjacent CDATA sections make one node, as adjacent texts do.
+  EXPECT_TRUE(children.Nodes(1).IsTextElement());
+  EXPECT_EQ(children.Nodes(1).NodeValue().to_text(), "ab");
+  EXPECT_EQ(children.Nodes(2).ChildNodes().Count(), 3);
+  EXPECT_EQ(children.Nodes(2).ChildNodes().Nodes(1).NodeValue().to_text(), "x");
+  EXPECT_TRUE(children.Nodes(3).IsTextElement());
+  EXPECT_EQ(children.Nodes(3).NodeValue().to_text(), long_text);
+  EXPECT_TRUE(children.Nodes(4).IsTextElement());
+  EXPECT_EQ(children.Nodes(4).Text(), u"a&b\u4E2Dc");
+  // A default handle reads as nothing.
+  const IXMLNode none;
+  EXPECT_EQ(none.NodeName(), u"");
+  EXPECT_FALSE(none.HasChildNodes());
+  EXPECT_EQ(none.ChildNodes().Count(), 0);
+  EXPECT_TRUE(VarIsNull(none.NodeValue()));
+}
+
 TEST(XmlDocument, RefusesOutOfRangeNodesAndValuesOfMixedElements) {
   Parsed p({"<RQ><A>x<B/></A></RQ>"});
   const IXMLNodeList children = p.root().ChildNodes();
@@ -131,6 +185,12 @@ TEST(XmlDocument, MalformedTextGivesTheFirstErrorWithItsLine) {
       {"empty", "", "Document is empty", 0},
       {"white space only", "\r\n  \r\n", "Start tag expected", 3},
       {"two roots", "<RQ/><RQ/>", "Extra content", 1},
+      {"undeclared prefix", "<RQ>\r\n<k:X/></RQ>", "Namespace prefix k on X is not defined", 2},
+      {"undeclared attribute prefix", "<RQ k:A=\"1\"/>", "Namespace prefix k for A on RQ is not defined", 1},
+      {"empty prefix declaration", "<RQ xmlns:q=\"\"/>", "xmlns:q: Empty XML namespace is not allowed", 1},
+      {"one name twice", "<RQ xmlns:a=\"u\" xmlns:b=\"u\" a:x=\"1\" b:x=\"2\"/>",
+       "Namespaced Attribute x in 'u' redefined", 1},
+      {"xml prefix elsewhere", "<RQ xmlns:xml=\"urn:x\"/>", "xml namespace prefix mapped to wrong URI", 1},
       // libxml2's own depth limit keeps the recursive walk's stack small.
       {"nested too deep",
        [] {

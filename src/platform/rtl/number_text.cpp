@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/rtl/text.h"
 
@@ -205,7 +206,9 @@ std::optional<float> read_single(std::string_view text, std::string_view separat
   return v;
 }
 
-NumericLocale user_numeric_locale() {
+namespace {
+
+NumericLocale read_user_numeric_locale() {
   NumericLocale result{".", ""};
   LocaleHolder user(LC_NUMERIC_MASK);
   if (user.locale == static_cast<locale_t>(0)) return result;
@@ -214,6 +217,35 @@ NumericLocale user_numeric_locale() {
     result.decimal_point = *d;
   if (auto t = locale_text(nl_langinfo_l(THOUSEP, user.locale), codeset)) result.thousands_sep = *t;
   return result;
+}
+
+// What newlocale(…, "", …) reads to find the user's numeric locale; an unset variable differs from an
+// empty one.
+std::string numeric_locale_key() {
+  std::string key;
+  for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"}) {
+    if (const char* value = std::getenv(name)) {
+      key += '=';
+      key += value;
+    }
+    key += '\0';
+  }
+  return key;
+}
+
+}  // namespace
+
+const NumericLocale& user_numeric_locale() {
+  static std::string key;
+  static NumericLocale locale;
+  static bool read = false;
+  std::string now = numeric_locale_key();
+  if (!read || now != key) {
+    locale = read_user_numeric_locale();
+    key = std::move(now);
+    read = true;
+  }
+  return locale;
 }
 
 TimeLocale user_time_locale() {

@@ -18,12 +18,14 @@ std::optional<double> read_double(std::string_view text, std::string_view separa
 std::optional<float> read_single(std::string_view text, std::string_view separator);
 
 // The number settings of the user's locale (LC_NUMERIC of the environment), in Windows-1251; the
-// process locale stays as it is.
+// process locale stays as it is. They are read again only when the variables that name the locale
+// (LC_ALL, LC_NUMERIC, LANG, LOCPATH) have changed since the last call, which the reference stays
+// valid until.
 struct NumericLocale {
   std::string decimal_point;  // never empty: "." when the locale gives none
   std::string thousands_sep;  // empty: no grouping
 };
-NumericLocale user_numeric_locale();
+const NumericLocale& user_numeric_locale();
 
 // Date and time formats of the user's locale (LC_TIME), in the run-time library's letters.
 struct TimeLocale {

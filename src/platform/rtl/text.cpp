@@ -1,6 +1,7 @@
 #include "platform/rtl/text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace rtl {
@@ -42,9 +43,12 @@ void append_utf8(std::string& out, char32_t c) {
 
 char unicode_to_cp1251(char32_t c) {
   if (c < 0x80) return static_cast<char>(c);
+  // А..я, most of every Ukrainian or Russian text, stand in order at 0xC0..0xFF.
+  if (c >= 0x0410 && c <= 0x044F) return static_cast<char>(0xC0 + (c - 0x0410));
   if (c > 0xFFFF) return '?';
   const auto& pairs = reverse_table().pairs;
-  auto it = std::lower_bound(pairs.begin(), pairs.end(), std::pair<char16_t, unsigned char>{static_cast<char16_t>(c), 0});
+  auto it =
+      std::lower_bound(pairs.begin(), pairs.end(), std::pair<char16_t, unsigned char>{static_cast<char16_t>(c), 0});
   if (it != pairs.end() && it->first == c) return static_cast<char>(it->second);
   return '?';
 }
@@ -57,13 +61,22 @@ std::string cp1251_to_utf8(std::string_view text) {
 }
 
 AnsiString utf8_to_cp1251(std::string_view s) {
-  AnsiString out;
-  out.reserve(s.size());
+  // Names and numbers, most of a journal, are ASCII: the same bytes.
   std::size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  if (i == s.size()) return AnsiString(s);
+  AnsiString out(s.size(), '\0');  // never longer than the UTF-8
+  std::memcpy(out.data(), s.data(), i);
+  char* w = out.data() + i;
   while (i < s.size()) {
     const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    if (b < 0x80) {
+      *w++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    std::size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    char32_t c = len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
     bool ok = len != 0 && i + len <= s.size();
     for (std::size_t k = 1; ok && k < len; ++k) {
       const auto cb = static_cast<unsigned char>(s[i + k]);
@@ -74,13 +87,14 @@ AnsiString utf8_to_cp1251(std::string_view s) {
     static constexpr char32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
     if (ok && (c < min_for_len[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) ok = false;
     if (!ok) {
-      out += '?';
+      *w++ = '?';
       ++i;
       continue;
     }
-    out += unicode_to_cp1251(c);
+    *w++ = unicode_to_cp1251(c);
     i += len;
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
   return out;
 }
 
@@ -88,6 +102,26 @@ WideString cp1251_to_utf16(std::string_view text) {
   WideString out;
   out.reserve(text.size());
   for (char ch : text) out += static_cast<char16_t>(cp1251_to_unicode(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+std::string utf16_to_utf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char16_t u = s[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      const char32_t c = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (s[++i] - 0xDC00);
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      out += '?';
+    } else {
+      append_utf8(out, u);
+    }
+  }
   return out;
 }
 

@@ -24,6 +24,7 @@ AnsiString utf8_to_cp1251(std::string_view text);
 WideString cp1251_to_utf16(std::string_view text);
 // Unpaired surrogates become '?'.
 AnsiString utf16_to_cp1251(std::u16string_view text);
+std::string utf16_to_utf8(std::u16string_view text);
 
 namespace detail {
 
