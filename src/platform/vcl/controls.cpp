@@ -14,20 +14,26 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/qt_text.h"
+#include "platform/vcl/window_system.h"
 
 using vcl::from_qt;
 using vcl::to_qt;
 
 // ---- TControl ----
 
-TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget) {
+TControl::TControl(TComponent* owner, QWidget* widget)
+    : TComponent(owner), widget_(widget), design_{0, 0, widget->width(), widget->height()} {
   if (auto* container = dynamic_cast<TWinControl*>(owner)) SetParent(container);
 }
 
@@ -51,13 +57,61 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent) {
     parent->children_.push_back(this);
     widget_->setVisible(visible_);
-    Align();
+    place();
+    text_changed();
   }
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  widget_->setGeometry(left, top, width, height);
-  Align();
+  design_ = {left, top, width, height};
+  place();
+  text_changed();
+}
+
+TForm* TControl::form() const {
+  for (const TControl* c = this; c; c = c->parent_)
+    if (auto* f = dynamic_cast<TForm*>(const_cast<TControl*>(c))) return f;
+  return nullptr;
+}
+
+vcl::Bounds TControl::design() const {
+  if (!align_bottom_ || !parent_) return design_;
+  const vcl::Extent area = parent_->design_client();
+  return {0, area.height - design_.height, area.width, design_.height};
+}
+
+// Edges are scaled rather than sizes, so that controls that touch in the
+// design still touch and none overlaps its neighbour.
+void TControl::place() {
+  if (dynamic_cast<TForm*>(this)) return;  // a form sizes its own window
+  if (align_bottom_) return Align();
+  const TForm* f = form();
+  const double sx = f ? f->scale_x() : 1.0;
+  const double sy = f ? f->scale_y() : 1.0;
+  const int left = static_cast<int>(std::lround(design_.left * sx));
+  const int top = static_cast<int>(std::lround(design_.top * sy));
+  const int right = static_cast<int>(std::lround((design_.left + design_.width) * sx));
+  const int bottom = static_cast<int>(std::lround((design_.top + design_.height) * sy));
+  widget_->setGeometry(left, top, right - left, bottom - top);
+  if (sizes_itself()) widget_->adjustSize();
+}
+
+int TControl::room_right() const {
+  const vcl::Bounds own = design();
+  int right = parent_ ? parent_->design_client().width : own.left + own.width;
+  if (parent_)
+    for (const TControl* other : parent_->children_) {
+      if (other == this || !other->Visible()) continue;
+      const vcl::Bounds o = other->design();
+      const bool beside = o.top < own.top + own.height && own.top < o.top + o.height;
+      if (beside && o.left > own.left) right = std::min(right, o.left);
+    }
+  return right - own.left;
+}
+
+void TControl::text_changed() {
+  TForm* f = form();
+  if (f && f != this) f->fit();
 }
 
 int TControl::Left() const {
@@ -76,6 +130,7 @@ int TControl::Height() const {
 void TControl::SetVisible(bool visible) {
   visible_ = visible;
   if (parent_) widget_->setVisible(visible);
+  text_changed();
 }
 
 bool TControl::Enabled() const {
@@ -108,16 +163,17 @@ void TControl::SetFontHeight(int pixels) {
 }
 
 void TControl::Update() {
-  widget_->repaint();
+  vcl::paint_now(widget_);
 }
 void TControl::Repaint() {
-  widget_->repaint();
+  vcl::paint_now(widget_);
 }
 
 void TControl::Align() {
   if (!align_bottom_ || !parent_) return;
   const QWidget* area = parent_->client();
-  const int height = widget_->height();
+  const TForm* f = form();
+  const int height = static_cast<int>(std::lround(design_.height * (f ? f->scale_y() : 1.0)));
   widget_->setGeometry(0, area->height() - height, area->width(), height);
 }
 
@@ -140,6 +196,10 @@ void TWinControl::Realign() {
   for (TControl* child : children_) child->Align();
 }
 
+vcl::Extent TWinControl::design_client() const {
+  return {design_bounds().width, design_bounds().height};
+}
+
 // ---- TButton ----
 
 TButton::TButton(TComponent* owner) : TControl(owner, new QPushButton) {
@@ -149,6 +209,18 @@ TButton::TButton(TComponent* owner) : TControl(owner, new QPushButton) {
 void TButton::SetCaption(const AnsiString& caption) {
   caption_ = caption;
   static_cast<QPushButton*>(widget())->setText(to_qt(caption));
+}
+
+vcl::Extent TButton::text_extent() const {
+  if (caption_.empty()) return {};
+  auto* button = static_cast<QPushButton*>(widget());
+  const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+  // The style's frame and margins around the text; the option carries no text
+  // so that the style leaves out the least width it gives a captioned button.
+  QStyleOptionButton option;
+  option.initFrom(button);
+  const QSize size = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button);
+  return {size.width(), size.height()};
 }
 
 void TButton::Click() {
@@ -169,6 +241,13 @@ void TLabel::SetCaption(const AnsiString& caption) {
   auto* label = static_cast<QLabel*>(widget());
   label->setText(to_qt(caption));
   if (auto_size_) label->adjustSize();
+  text_changed();
+}
+
+vcl::Extent TLabel::text_extent() const {
+  if (caption_.empty()) return {};
+  const QSize hint = widget()->sizeHint();
+  return {hint.width(), hint.height()};
 }
 
 void TLabel::SetAlignment(TAlignment alignment) {
@@ -180,7 +259,7 @@ void TLabel::SetAlignment(TAlignment alignment) {
 
 void TLabel::SetAutoSize(bool auto_size) {
   auto_size_ = auto_size;
-  if (auto_size_) widget()->adjustSize();
+  place();
 }
 
 // ---- TEdit ----
@@ -418,6 +497,23 @@ void TComboBox::SetText(const AnsiString& text) {
   item_index_ = items_->IndexOf(text);
   show_index();
   set_line_text(text);
+  prompt_ = text;
+  text_changed();
+}
+
+vcl::Extent TComboBox::text_extent() const {
+  if (style_ != csSimple || prompt_.empty()) return {};
+  const QLineEdit* line = parts_->edit;
+  // The edit's frame and text margins, Qt's two pixels on each side of the
+  // text, and the cursor after it.
+  QStyleOptionFrame option;
+  option.initFrom(line);
+  option.rect = line->rect();
+  option.lineWidth = line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line);
+  const QRect contents = line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line);
+  const QMargins margins = line->textMargins();
+  const int around = line->width() - contents.width() + margins.left() + margins.right() + 2 * 2 + 1;
+  return {line->fontMetrics().horizontalAdvance(to_qt(prompt_)) + around, 0};
 }
 
 void TComboBox::SetMaxLength(int length) {
@@ -644,6 +740,13 @@ TButtonControl::TButtonControl(TComponent* owner, QWidget* button) : TControl(ow
 void TButtonControl::SetCaption(const AnsiString& caption) {
   caption_ = caption;
   static_cast<QAbstractButton*>(widget())->setText(to_qt(caption));
+  text_changed();
+}
+
+vcl::Extent TButtonControl::text_extent() const {
+  if (caption_.empty()) return {};
+  const QSize hint = widget()->sizeHint();  // the check mark, the gap and the text
+  return {hint.width(), hint.height()};
 }
 
 bool TButtonControl::Checked() const {
@@ -662,6 +765,12 @@ TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner, new QGroupBox) {}
 void TGroupBox::SetCaption(const AnsiString& caption) {
   caption_ = caption;
   static_cast<QGroupBox*>(widget())->setTitle(to_qt(caption));
+  text_changed();
+}
+
+vcl::Extent TGroupBox::text_extent() const {
+  if (caption_.empty()) return {};
+  return {widget()->minimumSizeHint().width(), 0};  // the title with the frame's margins
 }
 
 // ---- TShape ----
@@ -724,12 +833,19 @@ TStatusBar::TStatusBar(TComponent* owner) : TControl(owner, new QStatusBar) {
   auto* text = new QLabel;
   text->setTextFormat(Qt::PlainText);
   bar->addWidget(text, 1);
-  bar->resize(bar->width(), 19);
   SetAlignBottom();
-  Align();
+  SetBounds(0, 0, 0, 19);
 }
 
 void TStatusBar::SetSimpleText(const AnsiString& text) {
   simple_text_ = text;
   widget()->findChild<QLabel*>()->setText(to_qt(text));
+  text_changed();
+}
+
+vcl::Extent TStatusBar::text_extent() const {
+  if (simple_text_.empty()) return {};
+  // The text with the bar's margins, once the bar has laid out its text anew.
+  widget()->layout()->activate();
+  return {widget()->minimumSizeHint().width(), 0};
 }
