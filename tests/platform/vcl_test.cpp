@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTimer>
 
@@ -22,6 +23,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
+#include "platform/vcl/qt_text.h"
 
 namespace {
 
@@ -348,17 +350,121 @@ TEST_F(Vcl, AListBoxShowsItsLinesWithoutCopyingThem) {
   const QFontMetrics metrics(view->font());
   EXPECT_EQ(metrics.horizontalAdvance("i"), metrics.horizontalAdvance("W"));
   EXPECT_EQ(metrics.horizontalAdvance("i"), metrics.horizontalAdvance(QString::fromUtf8("Ш")));
+  QAbstractItemModel* model = view->model();
+  int announcements = 0;
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++announcements; });
+
+  // Lines added at the end reach the view together, at the next turn of the message loop.
   for (int i = 0; i < 5000; ++i) box->Items().Add(IntToStr(i));
+  EXPECT_EQ(model->rowCount(), 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(announcements, 1);
+  ASSERT_EQ(model->rowCount(), 5000);
+
+  // Changes among the rows the view knows reach it at once; the lines still to
+  // come stay behind them.
+  box->Items().Add("tail 1");
   box->Items().Insert(0, "Чек"_a);
   box->Items().Delete(3);
   box->Items().SetString(1, "x");
-  QAbstractItemModel* model = view->model();
+  box->Items().Add("tail 2");
+  box->Items().Delete(5000);  // "tail 1", not yet shown
   ASSERT_EQ(model->rowCount(), 5000);
   EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("Чек"));
   EXPECT_EQ(model->index(1, 0).data().toString(), "x");
   EXPECT_EQ(model->index(3, 0).data().toString(), "3");
+  EXPECT_EQ(model->index(4999, 0).data().toString(), "4999");
+  Application->ProcessMessages();
+  ASSERT_EQ(model->rowCount(), 5001);
+  EXPECT_EQ(model->index(5000, 0).data().toString(), "tail 2");
+  box->SetItemIndex(2);
+  EXPECT_EQ(box->ItemIndex(), 2);
+
   box->Items().Clear();
   EXPECT_EQ(model->rowCount(), 0);
+  box->Items().Add("after");
+  EXPECT_EQ(box->ItemIndex(), -1) << "asking for the selection shows the waiting lines first";
+  EXPECT_EQ(model->rowCount(), 1);
+}
+
+// The width the view lays out for its lines and the room it scrolls over.
+struct Scrolled {
+  int content_width;  // the viewport's width plus the sideways scroll range
+  int row_width;
+};
+Scrolled scrolled(TListBox* box) {
+  auto* view = static_cast<QListView*>(box->widget());
+  Application->ProcessMessages();
+  view->doItemsLayout();
+  return {view->viewport()->width() + view->horizontalScrollBar()->maximum(),
+          view->visualRect(view->model()->index(0, 0)).width()};
+}
+
+TEST_F(Vcl, AListBoxScrollsSidewaysToItsLongestLineAndDrawsItWhole) {
+  form->SetClientSize(400, 300);
+  auto* box = new TListBox(form);
+  box->SetBounds(8, 8, 200, 150);
+  box->SetFontName("Courier New");
+  form->Show();
+  auto* view = static_cast<QListView*>(box->widget());
+  const AnsiString line = "Готівка в касі                          123.45   "_a;  // trailing blanks count
+  // The longest line among short ones: the view asks one row its size for all.
+  for (const char* text : {"first", "second", "third"}) box->Items().Add(text);
+  box->Items().Add(line);
+  for (const char* text : {"fifth", "last"}) box->Items().Add(text);
+  const int width = QFontMetrics(view->font()).horizontalAdvance(vcl::to_qt(line));
+  Scrolled s = scrolled(box);
+  EXPECT_GE(s.row_width, width) << "every row holds the longest line whole: nothing to elide";
+  EXPECT_GE(s.content_width, width);
+  EXPECT_LE(s.content_width, width + 16) << "no room beyond the line's end";
+  EXPECT_TRUE(view->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
+
+  // The range follows the lines: the longest goes, the range shrinks.
+  box->Items().Delete(3);
+  s = scrolled(box);
+  EXPECT_LT(s.content_width, width);
+  EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+
+  // A font that is not fixed-pitch measures the lines: fewer wide letters outrun many narrow ones.
+  auto* proportional = new TListBox(form);
+  proportional->SetBounds(8, 160, 200, 100);
+  proportional->Items().Add(AnsiString(60, 'i'));
+  proportional->Items().Add(AnsiString(40, 'W'));
+  const QFontMetrics pm(proportional->widget()->font());
+  ASSERT_GT(pm.horizontalAdvance(QString(40, 'W')), pm.horizontalAdvance(QString(60, 'i')));
+  EXPECT_GE(scrolled(proportional).row_width, pm.horizontalAdvance(QString(40, 'W')));
+  proportional->Items().Delete(1);
+  EXPECT_LT(scrolled(proportional).row_width, pm.horizontalAdvance(QString(40, 'W')));
+}
+
+TEST_F(Vcl, AListBoxShowsItsTopAfterAClearAndBringsLinesAddedLaterIntoView) {
+  form->SetClientSize(400, 300);
+  auto* box = new TListBox(form);
+  box->SetBounds(8, 8, 200, 150);
+  box->SetFontName("Courier New");
+  form->Show();
+  auto* view = static_cast<QListView*>(box->widget());
+  auto fill = [&] {
+    for (int i = 0; i < 300; ++i) box->Items().Add("line " + IntToStr(i) + AnsiString(60, '-'));
+    scrolled(box);
+  };
+  fill();
+  EXPECT_EQ(view->verticalScrollBar()->value(), 0) << "the first lines of an empty box show from its top";
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+  view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+
+  // A new rendering: cleared, then filled in one go.
+  box->Items().Clear();
+  fill();
+  EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+
+  // Lines added to what the box shows, as the failure lines of a request: they come into view.
+  box->Items().Add("Непредвиденный сбой"_a);
+  scrolled(box);
+  const QRect last = view->visualRect(view->model()->index(300, 0));
+  EXPECT_TRUE(view->viewport()->rect().contains(last.topLeft()) && last.bottom() <= view->viewport()->height());
 }
 
 TEST_F(Vcl, ShapesAndMenusKeepTheirState) {
