@@ -654,13 +654,18 @@ class ListModel : public QAbstractListModel {
   ListModel(const TStrings& items, QListView* view) : items_(items), view_(view) {}
 
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+  // The view asks for every row's index at each layout: without Qt's checks
+  // through rowCount and columnCount.
+  QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override {
+    return row >= 0 && row < rows_ && column == 0 && !parent.isValid() ? createIndex(row, 0) : QModelIndex();
+  }
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= rows_) return {};
     return to_qt(items_.Strings(index.row()));
   }
 
   void inserted(int row) {
-    longest_chars_ = std::max(longest_chars_, static_cast<int>(items_.Strings(row).size()));
+    longest_chars_ = std::max(longest_chars_, static_cast<int>(items_.lines()[row].size()));
     if (row < measured_) measured_stale_ = true;  // the measured lines moved
     if (row >= rows_) return announce_later();
     beginInsertRows({}, row, row);
@@ -770,12 +775,12 @@ class LineDelegate : public QStyledItemDelegate {
   LineDelegate(ListModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
   void set_height(int height) { height_ = height; }
 
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
     const QWidget* view = option.widget;
     const QStyle* style = view ? view->style() : QApplication::style();
     // The style's margin on each side of an item's text.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, view) + 1;
-    const int height = height_ > 0 ? height_ : QStyledItemDelegate::sizeHint(option, index).height();
+    const int height = height_ > 0 ? height_ : option.fontMetrics.height();
     return {model_.text_width(option.font) + 2 * margin, height};
   }
 

@@ -136,7 +136,10 @@ void TForm::apply_window_flags() {
   if (border_style_ == bsNone) flags = Qt::Window | Qt::FramelessWindowHint;
   frame_->setWindowFlags(flags);
   frame_->layout()->setSizeConstraint(sizeable ? QLayout::SetDefaultConstraint : QLayout::SetFixedSize);
-  if (shown) frame_->show();
+  if (shown) {
+    frame_->show();
+    vcl::window_shown(frame_);
+  }
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
@@ -246,6 +249,7 @@ void TForm::SetVisible(bool visible) {
     }
   }
   frame_->show();
+  vcl::window_shown(frame_);
   vcl::bring_to_front(frame_);
   // The form became active by being shown: this, and only this, runs OnActivate.
   vcl::guarded([this] {

@@ -18,26 +18,39 @@ namespace {
 // window that is never exposed (minimized) costs little.
 constexpr int expose_limit_ms = 1000;
 
+// A window marked as just shown waits for the window system to expose it anew:
+// until the events of the showing are handled, the window may still count as
+// exposed from before it was hidden.
+const char* const awaiting_expose = "rontavel_awaiting_expose";
+
 class ExposeWatch : public QObject {
  public:
-  explicit ExposeWatch(QEventLoop& loop) : loop_(loop) {}
+  explicit ExposeWatch(QEventLoop* loop = nullptr) : loop_(loop) {}
 
  protected:
-  bool eventFilter(QObject* window, QEvent* event) override {
-    if (event->type() == QEvent::Expose && static_cast<QWindow*>(window)->isExposed()) loop_.quit();
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* window = static_cast<QWindow*>(object);
+    if (event->type() == QEvent::Expose && window->isExposed()) {
+      window->setProperty(awaiting_expose, false);
+      if (loop_) loop_->quit();
+    }
     return false;
   }
 
  private:
-  QEventLoop& loop_;
+  QEventLoop* loop_;
 };
+
+bool waits(const QWindow* handle) {
+  return !handle->isExposed() || handle->property(awaiting_expose).toBool();
+}
 
 void wait_until_exposed(QWidget* window) {
   if (!window->isVisible() || window->isMinimized()) return;
   QWindow* handle = window->windowHandle();
-  if (!handle || handle->isExposed()) return;
+  if (!handle || !waits(handle)) return;
   QEventLoop loop;
-  ExposeWatch watch(loop);
+  ExposeWatch watch(&loop);
   handle->installEventFilter(&watch);
   QTimer limit;
   limit.setSingleShot(true);
@@ -49,6 +62,14 @@ void wait_until_exposed(QWidget* window) {
 }
 
 }  // namespace
+
+void window_shown(QWidget* window) {
+  static ExposeWatch watch;  // clears the mark when the expose comes in the message loop
+  QWindow* handle = window->windowHandle();
+  if (!handle) return;
+  handle->installEventFilter(&watch);
+  handle->setProperty(awaiting_expose, true);
+}
 
 void paint_now(QWidget* widget) {
   wait_until_exposed(widget->window());

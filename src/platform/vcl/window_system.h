@@ -11,6 +11,8 @@ namespace vcl {
 // ago is not yet on the screen, and painting it then draws nothing: it is
 // first waited for, a bounded time, until the window system exposes it.
 void paint_now(QWidget* widget);
+// Tells that a hidden window was just shown: the next painting waits for it.
+void window_shown(QWidget* window);
 
 // The width a title bar needs to show the title whole: the title, and the
 // window's icon and buttons beside it. The window manager draws titles in a
