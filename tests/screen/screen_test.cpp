@@ -4,7 +4,26 @@
 // fonts a user has, and list boxes clip and scroll.
 #include <gtest/gtest.h>
 
-// Before Qt, whose "emit" keyword would rename a member of the simulated register.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/About.h"
+#include "app/Attention.h"
+#include "app/Unit1.h"
+#include "app/Unit53.h"
+#include "app/Xml_parse.h"
+#include "link/serial.h"
+#include "platform/rtl/sleep.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/modal.h"
+#include "pty_register.h"
+#include "sim_register.h"
+#include "xserver.h"
+
+// After the simulated register: Qt's "emit" keyword would rename its member.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -28,25 +47,8 @@
 #include <QStyleOptionFrame>
 #include <QTimer>
 #include <QWindow>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
 
-#include "app/About.h"
-#include "app/Attention.h"
-#include "app/Unit1.h"
-#include "app/Unit53.h"
-#include "app/Xml_parse.h"
-#include "link/serial.h"
-#include "platform/rtl/sleep.h"
-#include "platform/rtl/sysutils.h"
-#include "platform/vcl/modal.h"
 #include "platform/vcl/qt_text.h"
-#include "pty_register.h"
-#include "sim_register.h"
-#include "xserver.h"
 
 namespace {
 
