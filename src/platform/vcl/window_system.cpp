@@ -46,6 +46,9 @@ bool waits(const QWindow* handle) {
 }
 
 void wait_until_exposed(QWidget* window) {
+  // The waiting loop runs what the program posted meanwhile; the offscreen
+  // platform shows nobody anything, and there nothing runs out of its turn.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
   if (!window->isVisible() || window->isMinimized()) return;
   QWindow* handle = window->windowHandle();
   if (!handle || !waits(handle)) return;
