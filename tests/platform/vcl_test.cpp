@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -79,6 +80,63 @@ TEST_F(Vcl, ControlsSitInTheClientAreaOfTheirParent) {
   EXPECT_TRUE(button->Visible());
   form->Hide();
   EXPECT_TRUE(button->Visible()) << "a control keeps its own flag on a hidden form";
+}
+
+// A control's text fits where the style draws it.
+bool fits(const QAbstractButton* button) {
+  return button->sizeHint().width() <= button->width();
+}
+
+TEST_F(Vcl, AFormScalesItsLayoutUntilEveryTextFitsAndNeverShrinksIt) {
+  form->SetClientSize(300, 120);
+  auto* check = new TCheckBox(form);
+  check->SetBounds(10, 10, 200, 20);
+  auto* right = new TButton(form);
+  right->SetBounds(220, 10, 70, 25);
+  right->SetCaption("OK");
+  auto* label = new TLabel(form);  // sizes itself: takes the room up to its neighbour
+  label->SetBounds(10, 40, 20, 16);
+  label->SetCaption("Тип документа"_a);
+  auto* neighbour = new TEdit(form);
+  neighbour->SetBounds(140, 40, 80, 24);
+  auto* status = new TStatusBar(form);
+  check->SetCaption("Использовать шапку из файла конфигурации"_a);
+  form->Show();
+
+  EXPECT_TRUE(fits(static_cast<QAbstractButton*>(check->widget())));
+  const double scale = form->ClientWidth() / 300.0;
+  EXPECT_GT(scale, 1.0);
+  EXPECT_EQ(form->ClientHeight(), 120) << "the texts are no taller than designed";
+  // Edges scale: the button starts where the design puts it, scaled, right of the check box.
+  EXPECT_NEAR(right->Left(), 220 * scale, 1);
+  EXPECT_LE(check->Left() + check->Width(), right->Left());
+  EXPECT_EQ(label->Width(), label->widget()->sizeHint().width());
+  EXPECT_LE(label->Left() + label->Width(), neighbour->Left());
+  EXPECT_EQ(status->Width(), form->ClientWidth());
+
+  // A text set later grows the shown form too; a shorter one leaves it as it is.
+  const int before = form->ClientWidth();
+  status->SetSimpleText("Подключения нет. Проверьте выбранную скорость обмена и сетевой номер аппарата"_a);
+  EXPECT_GT(form->ClientWidth(), before);
+  EXPECT_LE(status->widget()->findChild<QLabel*>()->sizeHint().width(), status->Width());
+  const int grown = form->ClientWidth();
+  status->SetSimpleText("");
+  check->SetCaption("x");
+  EXPECT_EQ(form->ClientWidth(), grown);
+}
+
+TEST_F(Vcl, AFormWhoseTextsFitKeepsItsDesign) {
+  form->SetClientSize(541, 280);
+  auto* button = new TButton(form);
+  button->SetBounds(441, 209, 92, 27);
+  button->SetCaption("Закрыть"_a);
+  auto* label = new TLabel(form);
+  label->SetBounds(10, 28, 150, 16);
+  label->SetCaption("Последовательный порт:"_a);  // wider than designed, with room to its right
+  form->Show();
+  EXPECT_EQ(form->ClientWidth(), 541);
+  EXPECT_EQ(button->Left(), 441);
+  EXPECT_EQ(button->Width(), 92);
 }
 
 TEST_F(Vcl, AFormActivatesWhenShownNotWhenItComesBack) {

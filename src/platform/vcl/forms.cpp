@@ -191,7 +191,7 @@ void TForm::fit() {
   double sy = 1.0;
   // One pixel more than the need makes up for the rounding of the edges.
   auto grow = [](double& scale, int need, int design) {
-    if (need > 0 && design > 0) scale = std::max(scale, (need + 1.0) / design);
+    if (need > design && design > 0) scale = std::max(scale, (need + 1.0) / design);
   };
   grow(sx, vcl::title_width(to_qt(caption_)), client_width_);
   std::vector<TControl*> controls(children_.begin(), children_.end());
