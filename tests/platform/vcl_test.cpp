@@ -458,12 +458,18 @@ Scrolled scrolled(TListBox* box) {
           view->visualRect(view->model()->index(0, 0)).width()};
 }
 
-TEST_F(Vcl, AListBoxScrollsSidewaysToItsLongestLineAndDrawsItWhole) {
+// A list box in the journal window's font, 200 pixels wide, on a shown form.
+TListBox* shown_list_box(TForm* form) {
   form->SetClientSize(400, 300);
   auto* box = new TListBox(form);
   box->SetBounds(8, 8, 200, 150);
   box->SetFontName("Courier New");
   form->Show();
+  return box;
+}
+
+TEST_F(Vcl, AListBoxScrollsSidewaysToItsLongestLineAndDrawsItWhole) {
+  TListBox* box = shown_list_box(form);
   auto* view = static_cast<QListView*>(box->widget());
   const AnsiString line = "Готівка в касі                          123.45   "_a;  // trailing blanks count
   // The longest line among short ones: the view asks one row its size for all.
@@ -497,11 +503,7 @@ TEST_F(Vcl, AListBoxScrollsSidewaysToItsLongestLineAndDrawsItWhole) {
 }
 
 TEST_F(Vcl, AListBoxShowsItsTopAfterAClearAndBringsLinesAddedLaterIntoView) {
-  form->SetClientSize(400, 300);
-  auto* box = new TListBox(form);
-  box->SetBounds(8, 8, 200, 150);
-  box->SetFontName("Courier New");
-  form->Show();
+  TListBox* box = shown_list_box(form);
   auto* view = static_cast<QListView*>(box->widget());
   auto fill = [&] {
     for (int i = 0; i < 300; ++i) box->Items().Add("line " + IntToStr(i) + AnsiString(60, '-'));

@@ -10,11 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/About.h"
-#include "app/Attention.h"
-#include "app/Unit1.h"
-#include "app/Unit53.h"
-#include "app/Xml_parse.h"
+#include "../app/windows.h"
 #include "link/serial.h"
 #include "platform/rtl/sleep.h"
 #include "platform/rtl/sysutils.h"
@@ -80,12 +76,7 @@ class Display : public ::testing::Environment {
     fs::remove(fs::path(rtl::os_path(ExtractFilePath(executable_path()))) / "fpinit.ini");
 
     vcl::ModalScript script;  // the first start's message about fpinit.ini
-    Application->SetTitle("rontavel");
-    Application->CreateForm(Form3);
-    Application->CreateForm(Form53);
-    Application->CreateForm(Form54);
-    Application->CreateForm(Form4);
-    Application->CreateForm(Form11);
+    app_test::create_windows();
   }
   void TearDown() override {
     if (!server_) return;
