@@ -100,6 +100,12 @@ TEST_F(Vcl, AFormScalesItsLayoutUntilEveryTextFitsAndNeverShrinksIt) {
   auto* neighbour = new TEdit(form);
   neighbour->SetBounds(140, 40, 80, 24);
   auto* status = new TStatusBar(form);
+  auto* hidden = new TGroupBox(form);  // hidden controls are laid out too, for when they show
+  hidden->SetBounds(10, 70, 200, 40);
+  hidden->SetVisible(false);
+  auto* inside = new TButton(form);
+  inside->SetParent(hidden);
+  inside->SetBounds(100, 10, 90, 25);
   check->SetCaption("Использовать шапку из файла конфигурации"_a);
   form->Show();
 
@@ -113,6 +119,7 @@ TEST_F(Vcl, AFormScalesItsLayoutUntilEveryTextFitsAndNeverShrinksIt) {
   EXPECT_EQ(label->Width(), label->widget()->sizeHint().width());
   EXPECT_LE(label->Left() + label->Width(), neighbour->Left());
   EXPECT_EQ(status->Width(), form->ClientWidth());
+  EXPECT_NEAR(inside->Left(), 100 * scale, 1);
 
   // A text set later grows the shown form too; a shorter one leaves it as it is.
   const int before = form->ClientWidth();

@@ -194,12 +194,14 @@ void TForm::fit() {
     if (need > design && design > 0) scale = std::max(scale, (need + 1.0) / design);
   };
   grow(sx, vcl::title_width(to_qt(caption_)), client_width_);
-  std::vector<TControl*> controls(children_.begin(), children_.end());
+  // Every control, so that hidden ones are placed too; only the texts shown count.
+  std::vector<std::pair<TControl*, bool>> controls;
+  for (TControl* child : children_) controls.emplace_back(child, child->Visible());
   for (std::size_t i = 0; i < controls.size(); ++i) {
-    const TControl* control = controls[i];
-    if (!control->Visible()) continue;
+    const auto [control, shown] = controls[i];
     if (auto* container = dynamic_cast<const TWinControl*>(control))
-      controls.insert(controls.end(), container->children_.begin(), container->children_.end());
+      for (TControl* child : container->children_) controls.emplace_back(child, shown && child->Visible());
+    if (!shown) continue;
     const vcl::Bounds design = control->design();
     const vcl::Extent need = control->text_extent();
     grow(sx, need.width, control->sizes_itself() ? control->room_right() : design.width);
@@ -209,7 +211,7 @@ void TForm::fit() {
   scale_x_ = std::max(scale_x_, sx);
   scale_y_ = std::max(scale_y_, sy);
   apply_client_size();
-  for (TControl* control : controls) control->place();
+  for (const auto& entry : controls) entry.first->place();
 }
 
 // Until the first show the layout may not have given the client its size yet.
