@@ -8,12 +8,14 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTimer>
 
@@ -22,6 +24,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
+#include "platform/vcl/qt_text.h"
 
 namespace {
 
@@ -77,6 +80,70 @@ TEST_F(Vcl, ControlsSitInTheClientAreaOfTheirParent) {
   EXPECT_TRUE(button->Visible());
   form->Hide();
   EXPECT_TRUE(button->Visible()) << "a control keeps its own flag on a hidden form";
+}
+
+// A control's text fits where the style draws it.
+bool fits(const QAbstractButton* button) {
+  return button->sizeHint().width() <= button->width();
+}
+
+TEST_F(Vcl, AFormScalesItsLayoutUntilEveryTextFitsAndNeverShrinksIt) {
+  form->SetClientSize(300, 120);
+  auto* check = new TCheckBox(form);
+  check->SetBounds(10, 10, 200, 20);
+  auto* right = new TButton(form);
+  right->SetBounds(220, 10, 70, 25);
+  right->SetCaption("OK");
+  auto* label = new TLabel(form);  // sizes itself: takes the room up to its neighbour
+  label->SetBounds(10, 40, 20, 16);
+  label->SetCaption("Тип документа"_a);
+  auto* neighbour = new TEdit(form);
+  neighbour->SetBounds(140, 40, 80, 24);
+  auto* status = new TStatusBar(form);
+  auto* hidden = new TGroupBox(form);  // hidden controls are laid out too, for when they show
+  hidden->SetBounds(10, 70, 200, 40);
+  hidden->SetVisible(false);
+  auto* inside = new TButton(form);
+  inside->SetParent(hidden);
+  inside->SetBounds(100, 10, 90, 25);
+  check->SetCaption("Использовать шапку из файла конфигурации"_a);
+  form->Show();
+
+  EXPECT_TRUE(fits(static_cast<QAbstractButton*>(check->widget())));
+  const double scale = form->ClientWidth() / 300.0;
+  EXPECT_GT(scale, 1.0);
+  EXPECT_EQ(form->ClientHeight(), 120) << "the texts are no taller than designed";
+  // Edges scale: the button starts where the design puts it, scaled, right of the check box.
+  EXPECT_NEAR(right->Left(), 220 * scale, 1);
+  EXPECT_LE(check->Left() + check->Width(), right->Left());
+  EXPECT_EQ(label->Width(), label->widget()->sizeHint().width());
+  EXPECT_LE(label->Left() + label->Width(), neighbour->Left());
+  EXPECT_EQ(status->Width(), form->ClientWidth());
+  EXPECT_NEAR(inside->Left(), 100 * scale, 1);
+
+  // A text set later grows the shown form too; a shorter one leaves it as it is.
+  const int before = form->ClientWidth();
+  status->SetSimpleText("Подключения нет. Проверьте выбранную скорость обмена и сетевой номер аппарата"_a);
+  EXPECT_GT(form->ClientWidth(), before);
+  EXPECT_LE(status->widget()->findChild<QLabel*>()->sizeHint().width(), status->Width());
+  const int grown = form->ClientWidth();
+  status->SetSimpleText("");
+  check->SetCaption("x");
+  EXPECT_EQ(form->ClientWidth(), grown);
+}
+
+TEST_F(Vcl, AFormWhoseTextsFitKeepsItsDesign) {
+  form->SetClientSize(541, 280);
+  auto* button = new TButton(form);
+  button->SetBounds(441, 209, 92, 27);
+  button->SetCaption("Закрыть"_a);
+  auto* label = new TLabel(form);
+  label->SetBounds(10, 28, 150, 16);
+  label->SetCaption("Последовательный порт:"_a);  // wider than designed, with room to its right
+  form->Show();
+  EXPECT_EQ(form->ClientWidth(), 541);
+  EXPECT_EQ(button->Left(), 441);
+  EXPECT_EQ(button->Width(), 92);
 }
 
 TEST_F(Vcl, AFormActivatesWhenShownNotWhenItComesBack) {
@@ -348,17 +415,123 @@ TEST_F(Vcl, AListBoxShowsItsLinesWithoutCopyingThem) {
   const QFontMetrics metrics(view->font());
   EXPECT_EQ(metrics.horizontalAdvance("i"), metrics.horizontalAdvance("W"));
   EXPECT_EQ(metrics.horizontalAdvance("i"), metrics.horizontalAdvance(QString::fromUtf8("Ш")));
+  QAbstractItemModel* model = view->model();
+  int announcements = 0;
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++announcements; });
+
+  // Lines added at the end reach the view together, at the next turn of the message loop.
   for (int i = 0; i < 5000; ++i) box->Items().Add(IntToStr(i));
+  EXPECT_EQ(model->rowCount(), 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(announcements, 1);
+  ASSERT_EQ(model->rowCount(), 5000);
+
+  // Changes among the rows the view knows reach it at once; the lines still to
+  // come stay behind them.
+  box->Items().Add("tail 1");
   box->Items().Insert(0, "Чек"_a);
   box->Items().Delete(3);
   box->Items().SetString(1, "x");
-  QAbstractItemModel* model = view->model();
+  box->Items().Add("tail 2");
+  box->Items().Delete(5000);  // "tail 1", not yet shown
   ASSERT_EQ(model->rowCount(), 5000);
   EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("Чек"));
   EXPECT_EQ(model->index(1, 0).data().toString(), "x");
   EXPECT_EQ(model->index(3, 0).data().toString(), "3");
+  EXPECT_EQ(model->index(4999, 0).data().toString(), "4999");
+  Application->ProcessMessages();
+  ASSERT_EQ(model->rowCount(), 5001);
+  EXPECT_EQ(model->index(5000, 0).data().toString(), "tail 2");
+  box->SetItemIndex(2);
+  EXPECT_EQ(box->ItemIndex(), 2);
+
   box->Items().Clear();
   EXPECT_EQ(model->rowCount(), 0);
+  box->Items().Add("after");
+  EXPECT_EQ(box->ItemIndex(), -1) << "asking for the selection shows the waiting lines first";
+  EXPECT_EQ(model->rowCount(), 1);
+}
+
+// The width the view lays out for its lines and the room it scrolls over.
+struct Scrolled {
+  int content_width;  // the viewport's width plus the sideways scroll range
+  int row_width;
+};
+Scrolled scrolled(TListBox* box) {
+  auto* view = static_cast<QListView*>(box->widget());
+  Application->ProcessMessages();
+  view->doItemsLayout();
+  return {view->viewport()->width() + view->horizontalScrollBar()->maximum(),
+          view->visualRect(view->model()->index(0, 0)).width()};
+}
+
+// A list box in the journal window's font, 200 pixels wide, on a shown form.
+TListBox* shown_list_box(TForm* form) {
+  form->SetClientSize(400, 300);
+  auto* box = new TListBox(form);
+  box->SetBounds(8, 8, 200, 150);
+  box->SetFontName("Courier New");
+  form->Show();
+  return box;
+}
+
+TEST_F(Vcl, AListBoxScrollsSidewaysToItsLongestLineAndDrawsItWhole) {
+  TListBox* box = shown_list_box(form);
+  auto* view = static_cast<QListView*>(box->widget());
+  const AnsiString line = "Готівка в касі                          123.45   "_a;  // trailing blanks count
+  // The longest line among short ones: the view asks one row its size for all.
+  for (const char* text : {"first", "second", "third"}) box->Items().Add(text);
+  box->Items().Add(line);
+  for (const char* text : {"fifth", "last"}) box->Items().Add(text);
+  const int width = QFontMetrics(view->font()).horizontalAdvance(vcl::to_qt(line));
+  Scrolled s = scrolled(box);
+  EXPECT_GE(s.row_width, width) << "every row holds the longest line whole: nothing to elide";
+  EXPECT_GE(s.content_width, width);
+  EXPECT_LE(s.content_width, width + 16) << "no room beyond the line's end";
+  EXPECT_TRUE(view->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
+
+  // The range follows the lines: the longest goes, the range shrinks.
+  box->Items().Delete(3);
+  s = scrolled(box);
+  EXPECT_LT(s.content_width, width);
+  EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+
+  // A font that is not fixed-pitch measures the lines: fewer wide letters outrun many narrow ones.
+  auto* proportional = new TListBox(form);
+  proportional->SetBounds(8, 160, 200, 100);
+  proportional->Items().Add(AnsiString(60, 'i'));
+  proportional->Items().Add(AnsiString(40, 'W'));
+  const QFontMetrics pm(proportional->widget()->font());
+  ASSERT_GT(pm.horizontalAdvance(QString(40, 'W')), pm.horizontalAdvance(QString(60, 'i')));
+  EXPECT_GE(scrolled(proportional).row_width, pm.horizontalAdvance(QString(40, 'W')));
+  proportional->Items().Delete(1);
+  EXPECT_LT(scrolled(proportional).row_width, pm.horizontalAdvance(QString(40, 'W')));
+}
+
+TEST_F(Vcl, AListBoxShowsItsTopAfterAClearAndBringsLinesAddedLaterIntoView) {
+  TListBox* box = shown_list_box(form);
+  auto* view = static_cast<QListView*>(box->widget());
+  auto fill = [&] {
+    for (int i = 0; i < 300; ++i) box->Items().Add("line " + IntToStr(i) + AnsiString(60, '-'));
+    scrolled(box);
+  };
+  fill();
+  EXPECT_EQ(view->verticalScrollBar()->value(), 0) << "the first lines of an empty box show from its top";
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+  view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+
+  // A new rendering: cleared, then filled in one go.
+  box->Items().Clear();
+  fill();
+  EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+
+  // Lines added to what the box shows, as the failure lines of a request: they come into view.
+  box->Items().Add("Непредвиденный сбой"_a);
+  scrolled(box);
+  const QRect last = view->visualRect(view->model()->index(300, 0));
+  EXPECT_TRUE(view->viewport()->rect().contains(last.topLeft()) && last.bottom() <= view->viewport()->height());
 }
 
 TEST_F(Vcl, ShapesAndMenusKeepTheirState) {

@@ -8,6 +8,7 @@
 #include "platform/vcl/classes.h"
 
 class QWidget;
+class TForm;
 class TWinControl;
 
 namespace vcl {
@@ -15,6 +16,20 @@ class ComboItems;
 class ListItems;
 class ListModel;
 class ShapeWidget;
+
+// A control's place in its container as the program gives it, before the form
+// makes room for texts that the platform's fonts draw wider than the design's.
+struct Bounds {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+// What a text needs to show whole; 0 on a side that no text decides.
+struct Extent {
+  int width = 0;
+  int height = 0;
+};
 }  // namespace vcl
 
 class TControl : public TComponent {
@@ -44,7 +59,9 @@ class TControl : public TComponent {
   void SetFontName(const AnsiString& name);  // a fixed-pitch name falls back to a fixed-pitch face
   void SetFontHeight(int pixels);
 
-  // Paints the control now, not at the next turn of the message loop.
+  // Paints the control on the screen now, not at the next turn of the message
+  // loop; a window shown a moment ago is first waited for (briefly) until the
+  // window system shows it.
   void Update();
   void Repaint();
 
@@ -57,11 +74,29 @@ class TControl : public TComponent {
   void SetAlignBottom() { align_bottom_ = true; }
   void Align();
 
+  // What the control's text needs; the form grows its layout until each fits.
+  virtual vcl::Extent text_extent() const { return {}; }
+  // A text or a size changed: the form makes room for it if it is shown.
+  void text_changed();
+  // The widget's size as its own text wants it (a label that sizes itself).
+  virtual bool sizes_itself() const { return false; }
+  const vcl::Bounds& design_bounds() const { return design_; }
+  // Puts the widget at the design bounds scaled by the form's factors.
+  void place();
+
  private:
   friend class TWinControl;
+  friend class TForm;
+
+  TForm* form() const;
+  vcl::Bounds design() const;
+  // A control that sizes itself to its text may take the room to its right, up
+  // to the nearest control beside it or the edge of its container.
+  int room_right() const;
 
   QWidget* widget_;
   TWinControl* parent_ = nullptr;
+  vcl::Bounds design_;
   bool visible_ = true;
   bool align_bottom_ = false;
   AnsiString hint_;
@@ -77,9 +112,12 @@ class TWinControl : public TControl {
  protected:
   using TControl::TControl;
   void Realign();
+  // The size of the client area in design units.
+  virtual vcl::Extent design_client() const;
 
  private:
   friend class TControl;
+  friend class TForm;
   std::vector<TControl*> children_;
 };
 
@@ -91,6 +129,9 @@ class TButton : public TControl {
   // Presses the button as the user would; an exception goes to the application.
   void Click();
   TNotifyEvent OnClick;
+
+ protected:
+  vcl::Extent text_extent() const override;
 
  private:
   AnsiString caption_;
@@ -104,6 +145,10 @@ class TLabel : public TControl {
   void SetAlignment(TAlignment alignment);
   // On by default: the label's width follows its text.
   void SetAutoSize(bool auto_size);
+
+ protected:
+  vcl::Extent text_extent() const override;
+  bool sizes_itself() const override { return auto_size_; }
 
  private:
   AnsiString caption_;
@@ -160,6 +205,10 @@ class TComboBox : public TControl {
   // The user picking an item or typing; not programmatic changes.
   TNotifyEvent OnChange;
 
+ protected:
+  // A simple box's edit shows a prompt of the program (SetText) whole.
+  vcl::Extent text_extent() const override;
+
  private:
   friend class vcl::ComboItems;
   void item_inserted(int index);
@@ -175,6 +224,7 @@ class TComboBox : public TControl {
   TComboBoxStyle style_;
   int item_index_ = -1;
   int max_length_ = 0;  // 0: no limit
+  AnsiString prompt_;   // the text SetText last put into the edit
   std::unique_ptr<vcl::ComboItems> items_;
   class Parts;
   std::unique_ptr<Parts> parts_;
@@ -206,6 +256,7 @@ class TButtonControl : public TControl {
 
  protected:
   TButtonControl(TComponent* owner, QWidget* button);  // a QAbstractButton
+  vcl::Extent text_extent() const override;
 
  private:
   AnsiString caption_;
@@ -226,6 +277,9 @@ class TGroupBox : public TWinControl {
   explicit TGroupBox(TComponent* owner);
   const AnsiString& Caption() const { return caption_; }
   void SetCaption(const AnsiString& caption);
+
+ protected:
+  vcl::Extent text_extent() const override;
 
  private:
   AnsiString caption_;
@@ -253,6 +307,9 @@ class TStatusBar : public TControl {
   bool SimplePanel() const { return simple_panel_; }
   const AnsiString& SimpleText() const { return simple_text_; }
   void SetSimpleText(const AnsiString& text);
+
+ protected:
+  vcl::Extent text_extent() const override;
 
  private:
   bool simple_panel_ = true;

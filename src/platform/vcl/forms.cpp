@@ -3,17 +3,22 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/qt_text.h"
+#include "platform/vcl/window_system.h"
 
 using vcl::from_qt;
 using vcl::to_qt;
@@ -118,6 +123,7 @@ QWidget* TForm::client() const {
 void TForm::SetCaption(const AnsiString& caption) {
   caption_ = caption;
   frame_->setWindowTitle(to_qt(caption));
+  fit();
 }
 
 void TForm::apply_window_flags() {
@@ -130,7 +136,10 @@ void TForm::apply_window_flags() {
   if (border_style_ == bsNone) flags = Qt::Window | Qt::FramelessWindowHint;
   frame_->setWindowFlags(flags);
   frame_->layout()->setSizeConstraint(sizeable ? QLayout::SetDefaultConstraint : QLayout::SetFixedSize);
-  if (shown) frame_->show();
+  if (shown) {
+    frame_->show();
+    vcl::window_shown(frame_);
+  }
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
@@ -151,6 +160,12 @@ void TForm::SetPosition(TPosition position) {
 void TForm::SetClientSize(int width, int height) {
   client_width_ = width;
   client_height_ = height;
+  apply_client_size();
+}
+
+void TForm::apply_client_size() {
+  const int width = static_cast<int>(std::lround(client_width_ * scale_x_));
+  const int height = static_cast<int>(std::lround(client_height_ * scale_y_));
   QLayout* layout = frame_->layout();
   if (border_style_ == bsSizeable || border_style_ == bsSizeToolWin) {
     client_->setMinimumSize(0, 0);
@@ -163,6 +178,40 @@ void TForm::SetClientSize(int width, int height) {
   layout->activate();
   client_->resize(width, height);
   Realign();
+}
+
+vcl::Extent TForm::design_client() const {
+  return {client_width_, client_height_};
+}
+
+void TForm::fit() {
+  // Before the first show the texts may still change: the show fits them.
+  if (!placed_) return;
+  double sx = 1.0;
+  double sy = 1.0;
+  // One pixel more than the need makes up for the rounding of the edges.
+  auto grow = [](double& scale, int need, int design) {
+    if (need > design && design > 0) scale = std::max(scale, (need + 1.0) / design);
+  };
+  grow(sx, vcl::title_width(to_qt(caption_)), client_width_);
+  // Every control, so that hidden ones are placed too; only the texts shown count.
+  std::vector<std::pair<TControl*, bool>> controls;
+  for (TControl* child : children_) controls.emplace_back(child, child->Visible());
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const auto [control, shown] = controls[i];
+    if (auto* container = dynamic_cast<const TWinControl*>(control))
+      for (TControl* child : container->children_) controls.emplace_back(child, shown && child->Visible());
+    if (!shown) continue;
+    const vcl::Bounds design = control->design();
+    const vcl::Extent need = control->text_extent();
+    grow(sx, need.width, control->sizes_itself() ? control->room_right() : design.width);
+    grow(sy, need.height, design.height);
+  }
+  if (sx <= scale_x_ && sy <= scale_y_) return;
+  scale_x_ = std::max(scale_x_, sx);
+  scale_y_ = std::max(scale_y_, sy);
+  apply_client_size();
+  for (const auto& entry : controls) entry.first->place();
 }
 
 // Until the first show the layout may not have given the client its size yet.
@@ -188,16 +237,21 @@ void TForm::SetVisible(bool visible) {
     return;
   }
   // The menu bar has its height only now that it holds its items.
-  if (!placed_) SetClientSize(client_width_, client_height_);
-  if (!placed_ && position_ == poScreenCenter) {
+  const bool first = !placed_;
+  if (first) {
+    placed_ = true;
+    fit();
+    apply_client_size();
+  }
+  if (first && position_ == poScreenCenter) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect area = screen->availableGeometry();
       const QSize size = frame_->sizeHint().expandedTo(frame_->size());
       frame_->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
   }
-  placed_ = true;
   frame_->show();
+  vcl::window_shown(frame_);
   vcl::bring_to_front(frame_);
   // The form became active by being shown: this, and only this, runs OnActivate.
   vcl::guarded([this] {
@@ -308,7 +362,8 @@ void TApplication::Initialize() {
 void TApplication::SetTitle(const AnsiString& title) {
   title_ = title;
   Initialize();
-  QGuiApplication::setApplicationDisplayName(to_qt(title));
+  // Not Qt's display name: Qt would append it to the caption of every window
+  // and box, where the caption alone is meant to be read.
 }
 
 void TApplication::Run() {
@@ -394,6 +449,11 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
     button->setText(to_qt(choice.text));
     if (choice.id == escape) box.setEscapeButton(button);
   }
+  // At least as wide as its caption in the title bar: the caption may be all
+  // that tells the user what the box is about.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(vcl::title_width(box.windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
   for (const Choice& choice : choices)
     if (box.clickedButton() == box.button(choice.button)) return choice.id;

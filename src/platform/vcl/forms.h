@@ -52,6 +52,11 @@ class TForm : public TWinControl {
 
   QWidget* client() const override;
 
+  // How much wider and taller than designed the form lays out its controls so
+  // that every text shows whole in the platform's fonts; 1 when all fit.
+  double scale_x() const { return scale_x_; }
+  double scale_y() const { return scale_y_; }
+
   TNotifyEvent OnCreate;
   TNotifyEvent OnActivate;
   TCloseEvent OnClose;
@@ -59,7 +64,13 @@ class TForm : public TWinControl {
 
  private:
   friend class vcl::FormWidget;
+  friend class TControl;
   void apply_window_flags();
+  void apply_client_size();
+  vcl::Extent design_client() const override;
+  // Grows the scale until each visible text fits; it never shrinks, so that
+  // the window does not change size back and forth with its texts.
+  void fit();
   void activated();  // the window system made the form active
   void close_box();  // the user closed the window
   bool close_modal();
@@ -70,8 +81,10 @@ class TForm : public TWinControl {
   TFormBorderStyle border_style_ = bsSizeable;
   unsigned border_icons_ = biSystemMenu | biMinimize | biMaximize;
   TPosition position_ = poDesigned;
-  int client_width_ = 0;
+  int client_width_ = 0;  // design units
   int client_height_ = 0;
+  double scale_x_ = 1.0;
+  double scale_y_ = 1.0;
   bool placed_ = false;
   bool activation_pending_ = false;
   bool modal_ = false;

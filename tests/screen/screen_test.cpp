@@ -1,0 +1,444 @@
+// The real windows on a real X server with a window manager: what the offscreen
+// platform cannot show. Windows are painted on the screen before the program
+// waits, every text of the windows and message boxes shows whole in the
+// fonts a user has, and list boxes clip and scroll.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../app/windows.h"
+#include "link/serial.h"
+#include "platform/rtl/sleep.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/modal.h"
+#include "pty_register.h"
+#include "sim_register.h"
+#include "xserver.h"
+
+// After the simulated register: Qt's "emit" keyword would rename its member.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTimer>
+#include <QWindow>
+
+#include "platform/vcl/qt_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- the display and the program's windows, once for the test program ----
+
+std::string setup_failure;  // why there is no display, reported by every test
+
+class Display : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    try {
+      server_ = std::make_unique<screen_test::XServer>();
+    } catch (const std::exception& e) {
+      setup_failure = e.what();
+      return;
+    }
+    setenv("DISPLAY", server_->display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The fonts and style a desktop without settings of its own gives.
+    for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_FONT_DPI"})
+      unsetenv(name);
+    // The program's files go to folders of the test's own.
+    home_ = fs::temp_directory_path() / ("rontavel-screen-home-" + std::to_string(getpid()));
+    fs::create_directories(home_);
+    setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
+    fs::remove(fs::path(rtl::os_path(ExtractFilePath(executable_path()))) / "fpinit.ini");
+
+    vcl::ModalScript script;  // the first start's message about fpinit.ini
+    app_test::create_windows();
+  }
+  void TearDown() override {
+    if (!server_) return;
+    Application->DestroyForms();
+    delete QCoreApplication::instance();  // leaves the display before it goes
+    server_.reset();
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+  }
+
+ private:
+  std::unique_ptr<screen_test::XServer> server_;
+  fs::path home_;
+};
+
+const auto* const display = ::testing::AddGlobalTestEnvironment(new Display);
+
+// ---- waiting for the window system, never for a set time ----
+
+// Lets the program's messages run until `done` holds, for at most a few seconds.
+template <typename Done>
+bool wait_for(Done done, int limit_ms = 10000) {
+  const QDeadlineTimer limit(limit_ms);
+  while (!done()) {
+    if (limit.hasExpired()) return false;
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+// The window on the screen, with its frame from the window manager (as the
+// window system tells it now, not as the widget last heard).
+bool wait_until_shown(QWidget* window) {
+  return wait_for([&] {
+    const QWindow* handle = window->windowHandle();
+    return handle && handle->isExposed() && handle->frameMargins().top() > 0;
+  });
+}
+
+QImage screen_area(const QRect& area) {
+  return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+// The area once the screen stopped changing there for a while.
+QImage settled(const QRect& area) {
+  QImage last = screen_area(area);
+  int same = 0;
+  wait_for([&] {
+    const QImage now = screen_area(area);
+    same = now == last ? same + 1 : 0;
+    last = now;
+    return same == 3;
+  });
+  return last;
+}
+
+// The share of the window's pixels that the screen shows otherwise than the
+// window draws itself; an unpainted window shows what was there before it.
+double unpainted_share(QWidget* window) {
+  const QImage own = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage shown = QGuiApplication::primaryScreen()
+                           ->grabWindow(window->winId(), 0, 0, own.width(), own.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  if (shown.size() != own.size()) return 1.0;
+  long differing = 0;
+  for (int y = 0; y < own.height(); ++y)
+    for (int x = 0; x < own.width(); ++x) differing += own.pixel(x, y) != shown.pixel(x, y);
+  return static_cast<double>(differing) / (own.width() * own.height());
+}
+
+// ---- titles as the window manager draws them ----
+
+QRect title_bar(QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  const QRect frame = handle->frameGeometry();
+  return QRect(frame.left(), frame.top(), frame.width(), handle->frameMargins().top());
+}
+
+// How wide the window manager draws the window's title: the columns of its
+// title bar that change when the title is blanked. The bar must look the same
+// before and after, or its window became active or inactive meanwhile. (An
+// active title may be drawn with a shadow a pixel to its right.)
+int drawn_title_width(QWidget* window) {
+  const QString title = window->windowTitle();
+  const QRect bar = title_bar(window);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const QImage with_title = settled(bar);
+    window->setWindowTitle(" ");
+    QImage blank;
+    const bool blanked = wait_for([&] { return (blank = settled(bar)) != with_title; }, 2000);
+    window->setWindowTitle(title);
+    if (!wait_for([&] { return settled(bar) == with_title; }, 2000) || !blanked) continue;
+    int first = bar.width();
+    int last = -1;
+    for (int x = 0; x < bar.width(); ++x)
+      for (int y = 0; y < bar.height(); ++y)
+        if (with_title.pixel(x, y) != blank.pixel(x, y)) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    return last - first + 1;
+  }
+  ADD_FAILURE() << "the title bar of \"" << title.toStdString() << "\" did not settle";
+  return 0;
+}
+
+// The width of the title in a window wide enough to show it whole.
+int full_title_width(const QString& title) {
+  QWidget wide;
+  wide.setWindowTitle(title);
+  wide.resize(1200, 40);
+  wide.show();
+  EXPECT_TRUE(wait_until_shown(&wide));
+  const int width = drawn_title_width(&wide);
+  wide.close();
+  return width;
+}
+
+void expect_title_whole(QWidget* window, int full_width) {
+  ASSERT_TRUE(wait_until_shown(window)) << window->windowTitle().toStdString();
+  ASSERT_GT(full_width, 0);
+  EXPECT_NEAR(drawn_title_width(window), full_width, 1)
+      << "the window manager elides \"" << window->windowTitle().toStdString() << "\" in a window "
+      << window->windowHandle()->frameGeometry().width() << " pixels wide";
+}
+
+// ---- texts in controls ----
+
+// Where a control draws its text, and the text.
+struct Shown {
+  QString text;
+  QRect area;
+};
+
+Shown text_area(QWidget* w) {
+  QStyle* style = w->style();
+  if (auto* label = qobject_cast<QLabel*>(w)) return {label->text(), label->contentsRect()};
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QStyle::SubElement contents = qobject_cast<QCheckBox*>(w)      ? QStyle::SE_CheckBoxContents
+                                        : qobject_cast<QRadioButton*>(w) ? QStyle::SE_RadioButtonContents
+                                                                         : QStyle::SE_PushButtonContents;
+    return {button->text(), style->subElementRect(contents, &option, button)};
+  }
+  if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    QStyleOptionFrame option;
+    option.initFrom(line);
+    option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line);
+    // Qt keeps two pixels free on each side of an edit's text.
+    QRect area = style->subElementRect(QStyle::SE_LineEditContents, &option, line).adjusted(2, 0, -2, 0);
+    return {line->echoMode() == QLineEdit::Normal ? line->text() : QString(), area};
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable()) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    return {combo->currentText(),
+            style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)};
+  }
+  if (auto* group = qobject_cast<QGroupBox*>(w)) return {group->title(), group->rect().adjusted(8, 0, -8, 0)};
+  return {};
+}
+
+// Each visible control of the window: its text fits where it is drawn, it
+// lies inside its container, and it overlaps none of its neighbours (but for
+// list boxes laid on one another on purpose).
+void expect_texts_whole(TForm* form) {
+  QWidget* window = form->widget();
+  const std::string name = vcl::to_qt(form->Caption()).toStdString();
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->isWindow()) continue;
+    const Shown shown = text_area(w);
+    if (!shown.text.isEmpty()) {
+      const int width = w->fontMetrics().horizontalAdvance(shown.text);
+      EXPECT_LE(width, shown.area.width()) << name << ": \"" << shown.text.toStdString() << "\" is cut";
+      EXPECT_LE(w->fontMetrics().height(), shown.area.height()) << name << ": \"" << shown.text.toStdString() << "\"";
+    }
+    const QWidget* parent = w->parentWidget();
+    if (parent != form->client() && !qobject_cast<const QGroupBox*>(parent)) continue;  // a control's own parts
+    EXPECT_TRUE(parent->rect().contains(w->geometry()))
+        << name << ": \"" << shown.text.toStdString() << "\" leaves its container";
+    for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (other == w || !other->isVisible() || other->geometry() == w->geometry()) continue;
+      EXPECT_FALSE(other->geometry().intersects(w->geometry()))
+          << name << ": \"" << shown.text.toStdString() << "\" overlaps \"" << text_area(other).text.toStdString()
+          << "\"";
+    }
+  }
+}
+
+// ---- the tests ----
+
+class Screen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(setup_failure.empty()) << setup_failure;
+    previous_ = rtl::set_sleeper([this](unsigned ms) {
+      if (on_sleep) on_sleep(ms);
+    });
+  }
+  void TearDown() override {
+    rtl::set_sleeper(previous_);
+    for (TForm* form : std::initializer_list<TForm*>{Form53, Form54, Form4, Form11, Form3})
+      if (form && form->Visible()) form->Hide();
+  }
+
+  std::function<void(unsigned)> on_sleep;
+
+ private:
+  Sleeper previous_;
+};
+
+TEST_F(Screen, TheMainWindowIsOnTheScreenBeforeItWaits) {
+  vcl::ModalScript script;
+  // At start, and back from the journal window: the one-second pause of its
+  // activation follows its repaint. The journal window, still shown then,
+  // lies apart: which of the two the window manager keeps above is its own.
+  std::vector<double> unpainted;
+  on_sleep = [&](unsigned ms) {
+    if (ms == 1000) unpainted.push_back(unpainted_share(Form3->widget()));
+  };
+  Form53->Show();
+  Form53->widget()->move(20, 40);
+  Form53->Hide();
+  Form3->Show();
+  ASSERT_EQ(unpainted.size(), 1u);
+  Form3->widget()->move(100, 660);
+  script.answer([](const vcl::ModalRequest&) {
+    Form53->Button2->Click();
+    return 0;
+  });
+  Form3->N45->SetEnabled(true);
+  Form3->N45->Click();
+  ASSERT_EQ(unpainted.size(), 2u);
+  EXPECT_LT(unpainted[0], 0.01) << "at start";
+  EXPECT_LT(unpainted[1], 0.01) << "back from the journal window";
+}
+
+TEST_F(Screen, TheWaitWindowIsOnTheScreenBeforeARequestByDatesWaits) {
+  sim::SimRegister reg;
+  sim::PtyRegister pty(reg);
+  reg.load_journal_file(std::string(RONTAVEL_FIXTURES) + "/sample_journal.xml");
+  ASSERT_EQ(open_port(pty.slave_path().c_str(), 115200), 1);
+  Form3->Shape1->SetBrushColor(clLime);
+  Form3->ComboBox3->SetText("1");
+  Form53->Show();
+  Form53->Edit4->SetText("01.03.17");
+  Form53->Edit5->SetText("16.03.17");
+  Form53->Edit6->SetText("00:00");
+  Form53->Edit7->SetText("23:59");
+
+  double unpainted = -1;
+  on_sleep = [&](unsigned) {
+    if (unpainted < 0 && Form4->Visible()) unpainted = unpainted_share(Form4->widget());
+  };
+  Form53->Button4->Click();
+  close_port();
+  Form3->Shape1->SetBrushColor(clRed);
+  ASSERT_GE(unpainted, 0) << "the request did not wait";
+  EXPECT_LT(unpainted, 0.01);
+  EXPECT_GT(Form53->ListBox2->Items().Count(), 10) << "the request went on and rendered";
+}
+
+TEST_F(Screen, EveryTextOfTheWindowsShowsWhole) {
+  vcl::ModalScript script;
+  Form3->Show();
+  Form3->StatusBar1->SetSimpleText("Подключения нет. Проверьте выбранную скорость обмена и сетевой номер аппарата"_a);
+  Form53->ComboBox2->SetText("Выберите из списка строку для редактирования"_a);
+  Form4->SetCaption("ВНИМАНИЕ!!!!"_a);
+  Form4->Label1->SetCaption("ИДЁТ ЗАГРУЗКА ДАННЫХ...."_a);
+  Form4->Label2->SetCaption("100.00%     139");
+  for (TForm* form : {static_cast<TForm*>(Form3), static_cast<TForm*>(Form53), static_cast<TForm*>(Form54),
+                      static_cast<TForm*>(Form4), static_cast<TForm*>(Form11)}) {
+    const int full = full_title_width(form->widget()->windowTitle());
+    form->Show();
+    ASSERT_TRUE(wait_until_shown(form->widget()));
+    expect_texts_whole(form);
+    expect_title_whole(form->widget(), full);
+    if (form != Form3) form->Hide();
+  }
+}
+
+TEST_F(Screen, AMessageBoxIsAsWideAsItsCaption) {
+  struct Box {
+    const char* caption;
+    std::function<void()> prepare;
+    std::function<void()> ask;
+  };
+  bool closed_wait_window = false;
+  const std::vector<Box> boxes = {
+      {"Нет связи!", [] {},
+       [] { EXPECT_EQ(Application->MessageBox("Повторить"_a, "Нет связи!"_a, MB_RETRYCANCEL), IDCANCEL); }},
+      // The wait window's close query asks it.
+      {"Прервать чтение",
+       [] {
+         Form4->Show();
+         EXPECT_TRUE(wait_until_shown(Form4->widget()));
+       },
+       [&] {
+         Form4->widget()->close();
+         closed_wait_window = !Form4->Visible();
+       }},
+  };
+  for (const Box& box : boxes) {
+    const QString caption = QString::fromUtf8(box.caption);
+    const int full = full_title_width(caption);
+    box.prepare();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+      QMessageBox* shown = nullptr;
+      if (!wait_for([&] { return (shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); })) {
+        ADD_FAILURE() << "no box for " << box.caption;
+        return;
+      }
+      EXPECT_EQ(shown->windowTitle(), caption);
+      expect_title_whole(shown, full);
+      checked = true;
+      shown->button(QMessageBox::Cancel)->click();
+    });
+    box.ask();
+    EXPECT_TRUE(checked) << box.caption;
+  }
+  EXPECT_TRUE(closed_wait_window);
+  EXPECT_TRUE(Form3->AbortReading);
+  Form3->AbortReading = false;
+}
+
+// A line of "Ш": every letter has stems the height of a capital, where an
+// ellipsis has only dots on the baseline.
+TEST_F(Screen, AListBoxLineLongerThanTheBoxIsClippedWithAScrollBar) {
+  Form53->Show();
+  TListBox* box = Form53->ListBox2;
+  box->Items().Clear();
+  const AnsiString line(200, "Ш"_a[0]);
+  box->Items().Add(line);
+  auto* view = static_cast<QListView*>(box->widget());
+  ASSERT_TRUE(wait_until_shown(Form53->widget()));
+  ASSERT_TRUE(wait_for([&] { return view->horizontalScrollBar()->isVisible(); })) << "no horizontal scroll bar";
+  const int line_width = view->fontMetrics().horizontalAdvance(QString(200, QChar(0x0428)));
+  EXPECT_GE(view->horizontalScrollBar()->maximum() + view->viewport()->width(), line_width)
+      << "the scroll bar does not reach the line's end";
+
+  QWidget* viewport = view->viewport();
+  const QRect row = view->visualRect(view->model()->index(0, 0)).intersected(viewport->rect());
+  const QPoint corner = viewport->mapToGlobal(row.topLeft());
+  const QImage shown = settled(QRect(corner, row.size()));
+  // The last letter's width before the box's right edge: a column of ink at
+  // least half as high as a capital, against the row's own background.
+  const QRgb background = shown.pixel(0, 0);  // the margin before the text
+  const int cap = view->fontMetrics().capHeight();
+  int tallest = 0;
+  for (int x = shown.width() - view->fontMetrics().horizontalAdvance(QChar(0x0428)); x < shown.width(); ++x) {
+    int ink = 0;
+    for (int y = 0; y < shown.height(); ++y) ink += shown.pixel(x, y) != background;
+    tallest = std::max(tallest, ink);
+  }
+  EXPECT_GE(tallest, cap / 2) << "the line ends in an ellipsis, not in its letters";
+  box->Items().Clear();
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "xserver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace screen_test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto start_limit = std::chrono::seconds(30);
+
+// The environment of this process with the given variables replaced.
+std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& change : changes)
+      replaced = replaced || entry.compare(0, change.find('=') + 1, change, 0, change.find('=') + 1) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), changes.begin(), changes.end());
+  return env;
+}
+
+// Starts a program whose output goes to `log`; `pass_fd`, when given, becomes
+// its descriptor 3. The child is killed when this process ends.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log,
+            int pass_fd = -1) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const pid_t parent = getpid();
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid > 0) return pid;
+  // The child: only async-signal-safe calls until exec.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  const int null = open("/dev/null", O_RDONLY);
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (null < 0 || out < 0) _exit(127);
+  dup2(null, 0);
+  dup2(out, 1);
+  dup2(out, 2);
+  if (pass_fd >= 0) dup2(pass_fd, 3);
+  execvpe(argv[0], argv.data(), envp.data());
+  _exit(127);
+}
+
+// The end of a log, for a failure's message.
+std::string tail_of(const std::string& log) {
+  std::FILE* f = std::fopen(log.c_str(), "rb");
+  if (!f) return {};
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+}
+
+bool running(pid_t pid) {
+  return waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
+void end(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  const auto limit = Clock::now() + std::chrono::seconds(5);
+  while (running(pid) && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (running(pid)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+}  // namespace
+
+XServer::XServer() {
+  char folder[] = "/tmp/rontavel-screen-XXXXXX";
+  if (!mkdtemp(folder)) throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+  folder_ = folder;
+  try {
+    // Xvfb picks a free display number and writes it to descriptor 3.
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                  environment_with({}), folder_ + "/xvfb.log", pipe_fds[1]);
+    close(pipe_fds[1]);
+    std::string number;
+    const auto limit = Clock::now() + start_limit;
+    while (number.empty() || number.back() != '\n') {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+      pollfd pfd{pipe_fds[0], POLLIN, 0};
+      char c = 0;
+      if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0 || read(pipe_fds[0], &c, 1) != 1) {
+        close(pipe_fds[0]);
+        throw std::runtime_error("Xvfb did not start (is the xvfb package installed?):\n" +
+                                 tail_of(folder_ + "/xvfb.log"));
+      }
+      number += c;
+    }
+    close(pipe_fds[0]);
+    number.pop_back();
+    display_ = ":" + number;
+
+    // The window manager with its default settings, not the user's; it marks
+    // that it runs by creating a file.
+    const std::string ready = folder_ + "/wm-ready";
+    wm_ = spawn({"openbox", "--sm-disable", "--startup", "touch " + ready},
+                environment_with({"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + folder_ + "/config",
+                                  "XDG_CACHE_HOME=" + folder_ + "/cache", "XDG_DATA_HOME=" + folder_ + "/data"}),
+                folder_ + "/openbox.log");
+    while (!std::filesystem::exists(ready)) {
+      if (!running(wm_) || Clock::now() > limit)
+        throw std::runtime_error("openbox did not start (is the openbox package installed?):\n" +
+                                 tail_of(folder_ + "/openbox.log"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+XServer::~XServer() {
+  stop();
+}
+
+void XServer::stop() {
+  end(wm_);
+  end(xvfb_);
+  wm_ = xvfb_ = -1;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+}  // namespace screen_test
