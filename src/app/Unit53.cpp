@@ -1,6 +1,5 @@
 #include "app/Unit53.h"
 
-#include <exception>
 
 #include "app/Attention.h"
 #include "app/Unit1.h"
@@ -237,7 +236,7 @@ void TForm53::RunRequest(int mode) {
           WalkRoot(XMLDocument1->DocumentElement());
           XMLDocument1->SetActive(false);
           parsed = true;
-        } catch (const std::exception&) {
+        } catch (...) {
           XMLDocument1->SetActive(false);
         }
       }
@@ -251,7 +250,7 @@ void TForm53::RunRequest(int mode) {
     }
     end_request();
     ComboBox1->SetEnabled(true);
-  } catch (const std::exception&) {
+  } catch (...) {
     end_request();
     ListBox2->Items().Add(parse_failure);
     ListBox2->Items().Add(try_other_range);
