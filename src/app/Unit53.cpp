@@ -1,6 +1,5 @@
 #include "app/Unit53.h"
 
-
 #include "app/Attention.h"
 #include "app/Unit1.h"
 #include "platform/rtl/sysutils.h"
