@@ -804,10 +804,8 @@ TListBox::TListBox(TComponent* owner) : TControl(owner, new QListView), items_(s
   view->setModel(model_.get());
 }
 
-TListBox::~TListBox() {
-  // The view goes first, while the model it watches still exists.
-  static_cast<QListView*>(widget())->setModel(nullptr);
-}
+// The model goes before the view, which hears of it and lets go of it.
+TListBox::~TListBox() = default;
 
 TStrings& TListBox::Items() {
   return *items_;
