@@ -2,12 +2,12 @@
 // the journal window asks a bounded range of numbers part by part, over the
 // serial link or USB, and the register answers with whatever the input says
 // (base64 pieces, "D;", any bytes, failures, no answer with the "Нет связи!"
-// box answered either way, a close of the wait window); the request driver
-// then parses, walks and renders the lines it assembled.
+// box answered either way, a close of the wait window); the lines it
+// assembled are then parsed, walked and rendered as the request driver does.
 //
 // Input: byte 0 the set-up (bit 0 USB, bits 1-2 the document type, bit 3 the
-// application active), byte 1 the first number (0-247: 1-248; 248-255: up to
-// INT_MAX), byte 2 how many numbers (its low three bits); then the register's
+// application active), byte 1 the first number (0-239: 1-240; 240-247: from
+// INT_MIN; 248-255: up to INT_MAX), byte 2 how many numbers (its low three bits); then the register's
 // answers in order, one a tag byte each:
 //   'B' a reply: the bytes that follow up to and including the first CR (or
 //       to the end of the input), at most a buffer's worth
@@ -15,8 +15,7 @@
 //   'A' the user closes the wait window; the next tag answers the exchange
 //   any other byte: the failure result failures[tag % 8]
 // Once the answers run out, every exchange is answered "D;".
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -28,8 +27,14 @@
 #include "app/Unit1.h"
 #include "app/Unit53.h"
 #include "link/frame.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/sleep.h"
+#include "platform/rtl/strings.h"
 #include "platform/vcl/modal.h"
+#include "platform/xml/xmldoc.h"
+
+// Only to keep the wait window from painting.
+#include <QWidget>
 
 namespace {
 
@@ -74,7 +79,8 @@ struct Conversation {
 };
 
 // The program's windows, once, on the offscreen platform, with the user's
-// folders in a temporary one and the waits spent at once.
+// folders in a temporary one and the waits spent at once. The wait window
+// is not painted: its drawing is Qt's and would cost more than the rest.
 void create_windows() {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   char home[] = "/tmp/request_fuzz_XXXXXX";
@@ -90,6 +96,7 @@ void create_windows() {
   Application->CreateForm(Form53);
   Application->CreateForm(Form4);
   Form3->ComboBox3->SetText("1");
+  Form4->widget()->setUpdatesEnabled(false);
   // Before Qt's own statics go, as the program's message loop ends.
   std::atexit([] { Application->DestroyForms(); });
 }
@@ -102,18 +109,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
 
   const bool serial = (data[0] & 1) == 0;
-  const int first = data[1] < 248 ? data[1] + 1 : INT_MAX - (255 - data[1]);
-  const long long last = static_cast<long long>(first) + (data[2] & 7) - 1;
+  const int document_type = (data[0] >> 1) & 3;
+  const long long first = data[1] < 240   ? data[1] + 1
+                          : data[1] < 248 ? INT_MIN + (data[1] - 240)
+                                          : INT_MAX - (255 - data[1]);
+  const int last =
+      static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, first + (data[2] & 7) - 1)));
   vcl::ModalScript script;
   Conversation conversation{data + 3, data + size, &script};
   Form53->Link = [&conversation](char, bool serial_link, int, const char*) { return conversation.answer(serial_link); };
-
   Form3->Shape1->SetBrushColor(serial ? clLime : clRed);
   Form3->AppActive = (data[0] & 8) != 0;
-  Form53->ComboBox1->SetItemIndex((data[0] >> 1) & 3);
-  Form53->Edit1->SetText(std::to_string(first));
-  Form53->Edit2->SetText(std::to_string(last > INT_MAX ? INT_MAX : last));
-  Form53->RunRequest(0);
+  Form3->AbortReading = false;
+  Form53->ComboBox1->SetItemIndex(document_type);
+  Form53->FirstNumber = static_cast<int>(first);
+  Form53->LastNumber = last;
+
+  // The request and then, as the request driver does, the parse, the walk and the rendering of its lines
+  // (into a string list: the list box would cost more than the rest together).
+  Form53->RequestNumbers(static_cast<int>(first), last, document_type == 0 ? 0 : 1);
+  TXMLDocument document;
+  document.SetXML(Form53->ListBox1->Items().lines());
+  try {
+    document.SetActive(true);
+    Form53->WalkRoot(document.DocumentElement());
+    TStringList lines;
+    Form53->RenderJournal(lines, document_type, ShopHeader::of(*Form3));
+  } catch (const Exception&) {
+  }
+
+  // Back to the state after start-up, so that what one input leaves (lines, records, names the tables
+  // learnt) neither steers the next one nor looks like a leak of this one.
   Form53->Link = TForm53::RegisterExchange;
+  Form53->ListBox1->Items().Clear();
+  Form53->Journal = rq();
+  Form53->ParseState = control();
+  for (sootv* map :
+       {&Form53->ReceiptStatus, &Form53->ZStatus, &Form53->IndexToDi, &Form53->DiToReceiptNo, &Form53->DiToZNo})
+    map->clear();
   return 0;
 }
