@@ -83,8 +83,9 @@ struct Conversation {
 // is not painted: its drawing is Qt's and would cost more than the rest.
 void create_windows() {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  char home[] = "/tmp/request_fuzz_XXXXXX";
-  if (!mkdtemp(home)) std::abort();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string home = std::string(tmp && *tmp ? tmp : "/tmp") + "/request_fuzz_XXXXXX";
+  if (!mkdtemp(home.data())) std::abort();
   static const std::string folder = home;
   std::atexit([] { std::filesystem::remove_all(folder); });
   setenv("XDG_STATE_HOME", folder.c_str(), 1);
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Form3->Shape1->SetBrushColor(serial ? clLime : clRed);
   Form3->AppActive = (data[0] & 8) != 0;
   Form3->AbortReading = false;
-  Form53->ComboBox1->SetItemIndex(document_type);
+  if (Form53->ComboBox1->ItemIndex() != document_type) Form53->ComboBox1->SetItemIndex(document_type);
   Form53->FirstNumber = static_cast<int>(first);
   Form53->LastNumber = last;
 
