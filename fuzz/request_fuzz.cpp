@@ -4,11 +4,13 @@
 // (base64 pieces, "D;", any bytes, failures, no answer with the "Нет связи!"
 // box answered either way, a close of the wait window); the lines it
 // assembled are then parsed, walked and rendered as the request driver does.
+// The target aborts when the lines lack their frame or hold more documents
+// than numbers were asked.
 //
 // Input: byte 0 the set-up (bit 0 USB, bits 1-2 the document type, bit 3 the
 // application active), byte 1 the first number (0-239: 1-240; 240-247: from
-// INT_MIN; 248-255: up to INT_MAX), byte 2 how many numbers (its low three bits); then the register's
-// answers in order, one a tag byte each:
+// INT_MIN; 248-255: up to INT_MAX), byte 2 how many numbers (its low three
+// bits); then the register's answers in order, one a tag byte each:
 //   'B' a reply: the bytes that follow up to and including the first CR (or
 //       to the end of the input), at most a buffer's worth
 //   'N' no answer (-1) and Retry in the box; 'C' no answer and Cancel
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/Attention.h"
 #include "app/Unit1.h"
@@ -129,6 +132,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The request and then, as the request driver does, the parse, the walk and the rendering of its lines
   // (into a string list: the list box would cost more than the rest together).
   Form53->RequestNumbers(static_cast<int>(first), last, document_type == 0 ? 0 : 1);
+  // Whatever the register said: the prolog and the root around at most one line a number, none with a NUL.
+  const std::vector<AnsiString>& xml = Form53->ListBox1->Items().lines();
+  const long long numbers = last < first ? 0 : last - first + 1;
+  if (xml.size() < 3 || static_cast<long long>(xml.size()) - 3 > numbers ||
+      xml[0] != R"(<?xml version="1.0" encoding="windows-1251"?>)" || xml[1] != R"(<RQ V="1">)" ||
+      xml.back() != "</RQ>")
+    std::abort();
+  for (const AnsiString& line : xml)
+    if (line.find('\0') != AnsiString::npos) std::abort();
+
   TXMLDocument document;
   document.SetXML(Form53->ListBox1->Items().lines());
   try {
