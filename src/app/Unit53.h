@@ -6,6 +6,7 @@
 // and the print-range command.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/JournalRender.h"
@@ -80,6 +81,14 @@ class TForm53 : public TForm, public TJournalRender {
   // The register password of the print-range command: [Print] Password of the
   // executable's settings file, the factory password when absent.
   static AnsiString PrintPassword();
+
+  // One B or F exchange with the register (mode 0, translate 1) over the
+  // serial link or USB; it leaves the reply in reply_buffer as the link's
+  // exchanges do and returns their result. The link itself by default; a fuzz
+  // target plays the register's side here.
+  using LinkExchange = std::function<int(char command, bool serial, int device, const char* text)>;
+  static int RegisterExchange(char command, bool serial, int device, const char* text);
+  LinkExchange Link = RegisterExchange;
 
   void SetStopFlag(int value) { StopFlag = value; }
   int GetStopFlag() const { return StopFlag; }

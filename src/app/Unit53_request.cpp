@@ -62,24 +62,19 @@ bool is_no_data_reply(const AnsiString& reply) {
 
 }  // namespace
 
+int TForm53::RegisterExchange(char command, bool serial, int device, const char* text) {
+  if (serial) return command == 'B' ? exchange_b(device, text, 0, 1) : exchange_f(device, text, 0, 1);
+  return command == 'B' ? usb_exchange_b(device, text, 0, 1) : usb_exchange_f(device, text, 0, 1);
+}
+
 int TForm53::exchange(char command, const AnsiString& text, AnsiString& reply) {
   const int device = StrToInt(Form3->ComboBox3->Text());
-  int r;
+  const bool serial = Form3->Shape1->BrushColor() == clLime;
   reply.clear();
-  if (Form3->Shape1->BrushColor() == clLime) {
-    r = command == 'B' ? exchange_b(device, text.c_str(), 0, 1) : exchange_f(device, text.c_str(), 0, 1);
-    // The serial exchanges store the reply without its LF.
-    if (r > 0) reply = reply_text(0, command == 'B' ? '\r' : '\0');
-  } else {
-    if (command == 'B') {
-      std::memset(reply_buffer, 0, usb_cleared_bytes);
-      r = usb_exchange_b(device, text.c_str(), 0, 1);
-    } else {
-      r = usb_exchange_f(device, text.c_str(), 0, 1);
-    }
-    // The USB exchanges keep the LF at byte 0.
-    if (r > 0) reply = reply_text(1, command == 'B' ? '\r' : '\0');
-  }
+  if (!serial && command == 'B') std::memset(reply_buffer, 0, usb_cleared_bytes);
+  const int r = Link(command, serial, device, text.c_str());
+  // The serial exchanges store the reply without its LF; the USB exchanges keep it at byte 0.
+  if (r > 0) reply = reply_text(serial ? 0 : 1, command == 'B' ? '\r' : '\0');
   return r;
 }
 
