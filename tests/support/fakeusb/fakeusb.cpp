@@ -46,6 +46,7 @@ struct State {
   struct Injected {
     int due;  // the index of the first read that may return it
     std::vector<std::uint8_t> bytes;
+    int result = 0;  // below 0: the read fails with it instead
   };
   std::deque<Injected> injected;
   std::vector<std::uint8_t> partial;  // the unread rest of the chunk being read
@@ -259,8 +260,10 @@ int usb_bulk_read(usb_dev_handle* handle, int ep, char* bytes, int size, int tim
   }
   if (s.partial.empty()) {
     if (!s.injected.empty() && s.injected.front().due <= index) {
-      s.partial = std::move(s.injected.front().bytes);
+      State::Injected next = std::move(s.injected.front());
       s.injected.pop_front();
+      if (next.result < 0) return next.result;
+      s.partial = std::move(next.bytes);
     } else if (s.sim->has_output()) {
       s.partial = s.sim->take_chunk();
     } else {
@@ -338,6 +341,11 @@ void fakeusb_inject(const unsigned char* bytes, int length, int after_reads) {
   if (bytes == nullptr || length < 0) return;
   State& s = state();
   s.injected.push_back({s.stats.reads + std::max(after_reads, 0), {bytes, bytes + length}});
+}
+
+void fakeusb_inject_failure(int result, int after_reads) {
+  State& s = state();
+  s.injected.push_back({s.stats.reads + std::max(after_reads, 0), {}, std::min(result, -1)});
 }
 
 void fakeusb_throw_on_read(const char* message) {
