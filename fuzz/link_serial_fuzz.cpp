@@ -70,11 +70,6 @@ int line_close(int) {
 const serial_detail::PortCalls line_calls = {line_open,  line_set_line,      line_set_modem_line, line_poll, line_read,
                                              line_write, line_discard_input, line_drain,          line_close};
 
-bool is_exchange_failure(int r, bool checks_crc) {
-  return r == link_status::no_answer || r == link_status::no_reply || r == link_status::error_reply ||
-         (checks_crc && r == link_status::crc_error);
-}
-
 // The reply text in reply_buffer ends with its CR inside the buffer.
 bool reply_has_cr() {
   return std::memchr(reply_buffer, control_byte::CR, reply_buffer_size) != nullptr;
@@ -93,22 +88,22 @@ void run(const link_turns::Turn& turn) {
       // Exactly the 100 bytes the caller must give, so that a write past them is caught.
       const auto out = std::make_unique<std::uint8_t[]>(100);
       const int r = exchange_r(turn.device, 6, 1, out.get(), 1, turn.translate);
-      require(is_exchange_failure(r, true) || (r >= 0 && r < 100 && out[r] == 0), "R", r);
+      require(link_turns::failed_exchange(r, true) || (r >= 0 && r < 100 && out[r] == 0), "R", r);
       break;
     }
     case 2: {
       const int r = exchange_f(turn.device, date_range, 0, turn.translate);
-      require(is_exchange_failure(r, false) || (r == 36 && reply_has_cr()), "F", r);
+      require(link_turns::failed_exchange(r, false) || (r == 36 && reply_has_cr()), "F", r);
       break;
     }
     case 3: {
       const int r = exchange_b(turn.device, "1;25;0;", 0, turn.translate);
-      require(is_exchange_failure(r, true) || (r == 13 && reply_has_cr()), "B", r);
+      require(link_turns::failed_exchange(r, true) || (r == 13 && reply_has_cr()), "B", r);
       break;
     }
     default: {
       const int r = exchange_b_print("1;25;0;", turn.device, 0, turn.translate);
-      require(is_exchange_failure(r, false) ||
+      require(link_turns::failed_exchange(r, false) ||
                   (r >= 0 && static_cast<std::size_t>(r) < reply_buffer_size && reply_buffer[r] == control_byte::CR),
               "B-print", r);
       break;

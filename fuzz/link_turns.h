@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "link/frame.h"
+
 namespace link_turns {
 
 // Takes the input apart from its start; whatever is asked past its end comes
@@ -59,6 +61,12 @@ inline bool next_turn(Reader& input, Turn& turn) {
   turn.size = input.length();
   turn.payload = input.bytes(turn.size);
   return true;
+}
+
+// The results an exchange with good arguments may end with besides success.
+inline bool failed_exchange(int r, bool checks_crc) {
+  return r == link_status::no_answer || r == link_status::no_reply || r == link_status::error_reply ||
+         (checks_crc && r == link_status::crc_error);
 }
 
 // A result the link does not promise is a finding.

@@ -44,11 +44,6 @@ void queue_reads(const link_turns::Turn& turn) {
   }
 }
 
-bool is_exchange_failure(int r, bool checks_crc) {
-  return r == link_status::no_answer || r == link_status::no_reply || r == link_status::error_reply ||
-         (checks_crc && r == link_status::crc_error);
-}
-
 void run(const link_turns::Turn& turn) {
   switch (turn.call % 4) {
     case 0: {
@@ -60,17 +55,17 @@ void run(const link_turns::Turn& turn) {
       // Exactly the 100 bytes the caller must give, so that a write past them is caught.
       const auto out = std::make_unique<std::uint8_t[]>(100);
       const int r = usb_exchange_r(turn.device, 6, 1, out.get(), 1, turn.translate);
-      require(is_exchange_failure(r, true) || (r >= 1 && r <= 100 && out[r - 1] == 0), "R", r);
+      require(link_turns::failed_exchange(r, true) || (r >= 1 && r <= 100 && out[r - 1] == 0), "R", r);
       break;
     }
     case 2: {
       const int r = usb_exchange_f(turn.device, "01;12;16;00;00;15;01;17;09;05;", 0, turn.translate);
-      require(is_exchange_failure(r, false) || (r == 36 && reply_buffer[0] == control_byte::LF), "F", r);
+      require(link_turns::failed_exchange(r, false) || (r == 36 && reply_buffer[0] == control_byte::LF), "F", r);
       break;
     }
     default: {
       const int r = usb_exchange_b(turn.device, "1;25;0;", 0, turn.translate);
-      require(is_exchange_failure(r, true) || (r == 13 && reply_buffer[0] == control_byte::LF), "B", r);
+      require(link_turns::failed_exchange(r, true) || (r == 13 && reply_buffer[0] == control_byte::LF), "B", r);
       break;
     }
   }

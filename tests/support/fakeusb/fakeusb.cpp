@@ -273,7 +273,8 @@ int usb_bulk_read(usb_dev_handle* handle, int ep, char* bytes, int size, int tim
   // A chunk larger than the read, or than the split size, is read in several pieces.
   std::size_t n = std::min(s.partial.size(), static_cast<std::size_t>(size));
   if (s.split > 0) n = std::min(n, static_cast<std::size_t>(s.split));
-  std::memcpy(bytes, s.partial.data(), n);
+  // An injected empty chunk is a read that brings nothing: its data() may be null.
+  std::copy_n(s.partial.begin(), n, bytes);
   s.partial.erase(s.partial.begin(), s.partial.begin() + static_cast<std::ptrdiff_t>(n));
   return static_cast<int>(n);
 }
