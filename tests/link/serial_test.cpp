@@ -270,7 +270,7 @@ int silent_poll(pollfd*, nfds_t, int timeout_ms) {
   return 0;
 }
 
-TEST(SerialPort, EveryByteIsOneReadThatWaitsAtMost300Ms) {
+TEST(SerialPort, EveryByteIsOneReadThatWaits300Ms) {
   struct Case {
     const char* what;
     int (*poll)(pollfd*, nfds_t, int);
