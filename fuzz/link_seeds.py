@@ -29,14 +29,15 @@ def crc(covered: bytes) -> bytes:
 assert crc(b"123456789") == b"\xa8\x29"
 
 
-def reply(text: bytes, crc_of: bytes = None) -> bytes:
-    """LF, text, CR and the CRC; crc_of gives the bytes the CRC is computed over instead."""
+def reply(text: bytes, right_crc: bool = True) -> bytes:
+    """LF, text, CR and the CRC (two zero bytes in its place when not right_crc)."""
     covered = text + bytes([CR])
-    return bytes([LF]) + covered + crc(covered if crc_of is None else crc_of + bytes([CR]))
+    return bytes([LF]) + covered + (crc(covered) if right_crc else b"\0\0")
 
 
-def turn(call: int, payload: bytes, translate: int = 1, device: int = 1) -> bytes:
-    return bytes([call | translate << 3 | (device - 1) << 4]) + struct.pack("<H", len(payload)) + payload
+def turn(call: int, payload: bytes, translate: int = 1, device: int = 1, right_crcs: bool = False) -> bytes:
+    op = call | translate << 3 | (device - 1) << 4 | right_crcs << 7
+    return bytes([op]) + struct.pack("<H", len(payload)) + payload
 
 
 def reads(*chunks) -> bytes:
@@ -67,7 +68,10 @@ serial = {
     "b_noise_before_lf": turn(3, SELECTED + ACKED + b"\x15X" + reply(b"D;")),
     "error_then_reply": turn(1, SELECTED + ACKED + reply(b"E;3;") + SELECTED + ACKED + reply(b"0;1;ABC")),
     "nak_then_reply": turn(2, SELECTED + bytes([NAK]) + SELECTED + ACKED + reply(b"1;2;")),
-    "device_16": turn(3, reply(b"ECR16;") + ACKED + reply(b"D;"), device=16) + turn(0, reply(b"ECR16;")),
+    "device_8": turn(3, reply(b"ECR08;") + ACKED + reply(b"D;"), device=8) + turn(0, reply(b"ECR08;")),
+    # CRCs left to the target to make right.
+    "r_then_b_right_crcs": turn(1, reply(b"ECR01;", False) + ACKED + reply(b"6;1;0;\x6a\x60;", False), right_crcs=True) +
+                           turn(3, reply(b"ECR01;", False) + ACKED + reply(document(), False), right_crcs=True),
     "overlong_then_reply": turn(3, SELECTED + ACKED + bytes([LF]) + b"A" * 1700) +
                            turn(3, SELECTED + ACKED + reply(b"D;")),
     "every_call": b"".join([
@@ -86,6 +90,9 @@ usb = {
     "b_document": turn(3, reads(SELECTED, ACKED, reply(document()))),
     "b_stray_pair": turn(3, reads(SELECTED, ACKED, b"\x15", b"\x15", reply(b"D;"))),
     "failed_read_then_reply": turn(3, reads(SELECTED, None, ACKED, reply(b"D;"))),
+    # CRCs left to the target to make right.
+    "r_then_b_right_crcs": turn(1, reads(SELECTED, ACKED, reply(b"6;1;0;\x6a\x60;", False)), right_crcs=True) +
+                           turn(3, reads(SELECTED, ACKED, reply(document(), False)), right_crcs=True),
     "error_then_reply": turn(1, reads(SELECTED, ACKED, reply(b"E;"), SELECTED, ACKED, reply(b"0;1;ABC"))),
     "every_call": b"".join([
         turn(0, reads(SELECTED)),

@@ -24,8 +24,8 @@ using link_turns::require;
 struct Line {
   std::vector<std::uint8_t> input;  // brought in, not yet read
   std::size_t read_at = 0;
-  const std::uint8_t* answer = nullptr;  // the register's bytes of this turn, until it is selected
-  std::size_t answer_size = 0;
+  std::vector<std::uint8_t> answer;  // the register's bytes of this turn, until it is selected
+  bool answered = true;
 } line;
 
 int line_open(const char*) {
@@ -49,12 +49,25 @@ ssize_t line_read(int, void* out, std::size_t size) {
 }
 ssize_t line_write(int, const void* bytes, std::size_t size) {
   // The register answers once it is selected.
-  if (line.answer != nullptr && std::memchr(bytes, control_byte::DC1, size) != nullptr) {
-    line.input.insert(line.input.end(), line.answer, line.answer + line.answer_size);
-    line.answer = nullptr;
+  if (!line.answered && std::memchr(bytes, control_byte::DC1, size) != nullptr) {
+    line.input.insert(line.input.end(), line.answer.begin(), line.answer.end());
+    line.answered = true;
   }
   return static_cast<ssize_t>(size);
 }
+// Every run from an LF to the next CR is taken for a reply, whose CRC follows.
+void make_crcs_right(std::vector<std::uint8_t>& bytes) {
+  for (std::size_t lf = 0; lf < bytes.size(); ++lf) {
+    if (bytes[lf] != control_byte::LF) continue;
+    const auto* cr = static_cast<const std::uint8_t*>(std::memchr(&bytes[lf], control_byte::CR, bytes.size() - lf));
+    if (cr == nullptr) return;
+    const auto at = static_cast<std::size_t>(cr - bytes.data());
+    if (at + 2 >= bytes.size()) return;
+    link_turns::set_crc(bytes.data(), lf + 1, at);
+    lf = at + 2;
+  }
+}
+
 bool line_discard_input(int) {
   line.input.clear();
   line.read_at = 0;
@@ -125,10 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   link_turns::Reader input(data, size);
   link_turns::Turn turn;
   while (link_turns::next_turn(input, turn)) {
-    line.answer = turn.payload;
-    line.answer_size = turn.size;
+    line.answer.assign(turn.payload, turn.payload + turn.size);
+    if (turn.right_crcs) make_crcs_right(line.answer);
+    line.answered = false;
     run(turn);
   }
-  line.answer = nullptr;
+  line.answered = true;
   return 0;
 }

@@ -4,8 +4,10 @@
 //   turn := op (1 byte), length (2 bytes, low byte first), payload (length bytes)
 //
 // A payload cut short by the input's end is taken as it stands. The op's low
-// three bits choose the call, bit 3 is the translate argument and the high four
-// bits the device number less one (1 to 16).
+// three bits choose the call, bit 3 is the translate argument, bits 4 to 6 the
+// device number less one (1 to 8); with bit 7 set the register's CRCs are made
+// right (set_crc), so that mutated replies still reach the paths behind the
+// CRC check.
 #pragma once
 
 #include <algorithm>
@@ -48,6 +50,7 @@ struct Turn {
   unsigned call;
   int translate;
   int device;
+  bool right_crcs;
   const std::uint8_t* payload;
   std::size_t size;
 };
@@ -57,10 +60,22 @@ inline bool next_turn(Reader& input, Turn& turn) {
   const std::uint8_t op = input.byte();
   turn.call = op & 7u;
   turn.translate = (op >> 3) & 1;
-  turn.device = 1 + (op >> 4);
+  turn.device = 1 + ((op >> 4) & 7);
+  turn.right_crcs = (op & 0x80) != 0;
   turn.size = input.length();
   turn.payload = input.bytes(turn.size);
   return true;
+}
+
+// Writes behind the CR at bytes[cr] the two CRC bytes that the link expects
+// for bytes[first] to bytes[cr]; the caller makes sure they are there.
+inline void set_crc(std::uint8_t* bytes, std::size_t first, std::size_t cr) {
+  crc_state crc;
+  for (std::size_t i = first; i <= cr; ++i) crc_step(crc, bytes[i]);
+  crc_step(crc, 0);
+  crc_step(crc, 0);
+  bytes[cr + 1] = crc.hi;
+  bytes[cr + 2] = crc.lo;
 }
 
 // The results an exchange with good arguments may end with besides success.

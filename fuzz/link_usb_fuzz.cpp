@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "fakeusb/fakeusb_control.h"
 #include "link/frame.h"
@@ -31,8 +32,19 @@ const fakeusb::Control& fake() {
   return fakeusb::control();
 }
 
+// A read's reply is taken from byte 1 up to its first CR, which two CRC bytes
+// follow.
+void make_crc_right(std::vector<std::uint8_t>& read) {
+  if (read.size() < 2) return;
+  const auto* cr = static_cast<const std::uint8_t*>(std::memchr(&read[1], control_byte::CR, read.size() - 1));
+  if (cr == nullptr) return;
+  const auto at = static_cast<std::size_t>(cr - read.data());
+  if (at + 2 < read.size()) link_turns::set_crc(read.data(), 1, at);
+}
+
 void queue_reads(const link_turns::Turn& turn) {
   link_turns::Reader reads(turn.payload, turn.size);
+  std::vector<std::uint8_t> read;
   while (!reads.done()) {
     std::size_t n = reads.length();
     if (n == failed_read) {
@@ -40,7 +52,9 @@ void queue_reads(const link_turns::Turn& turn) {
       continue;
     }
     const std::uint8_t* bytes = reads.bytes(n);
-    fake().inject(bytes, static_cast<int>(n), 0);
+    read.assign(bytes, bytes + n);
+    if (turn.right_crcs) make_crc_right(read);
+    fake().inject(read.data(), static_cast<int>(read.size()), 0);
   }
 }
 

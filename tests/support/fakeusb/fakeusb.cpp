@@ -279,6 +279,38 @@ int usb_bulk_read(usb_dev_handle* handle, int ep, char* bytes, int size, int tim
   return static_cast<int>(n);
 }
 
+// The rest of what the real library exports among the names the link resolves. The link never calls them.
+int usb_get_string(usb_dev_handle*, int, int, char*, size_t) {
+  return misuse();
+}
+int usb_get_string_simple(usb_dev_handle*, int, char*, size_t) {
+  return misuse();
+}
+int usb_get_descriptor_by_endpoint(usb_dev_handle*, int, unsigned char, unsigned char, void*, int) {
+  return misuse();
+}
+int usb_get_descriptor(usb_dev_handle*, unsigned char, unsigned char, void*, int) {
+  return misuse();
+}
+int usb_interrupt_write(usb_dev_handle*, int, const char*, int, int) {
+  return misuse();
+}
+int usb_interrupt_read(usb_dev_handle*, int, char*, int, int) {
+  return misuse();
+}
+int usb_control_msg(usb_dev_handle*, int, int, int, int, char*, int, int) {
+  return misuse();
+}
+int usb_set_altinterface(usb_dev_handle*, int) {
+  return misuse();
+}
+int usb_resetep(usb_dev_handle*, unsigned int) {
+  return misuse();
+}
+int usb_clear_halt(usb_dev_handle*, unsigned int) {
+  return misuse();
+}
+
 // --- control -------------------------------------------------------------------------------------------------
 
 void fakeusb_reset(void) {
