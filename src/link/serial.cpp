@@ -95,6 +95,9 @@ LINK_CODE int run_exchange(Kind kind, const std::string& command, std::uint8_t* 
 
   PriorityBoost boost;  // restored on every return
   send(link_run::pad11);
+  // Whatever an earlier exchange left unread (the rest of a reply longer than
+  // its area, bytes behind a reply) would be taken for this one's answers.
+  port_handle.discard_input();
 
   const bool is_r = kind == Kind::r;
   bool ended_on_error_reply = false;

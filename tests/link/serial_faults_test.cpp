@@ -38,12 +38,6 @@ int call(Which which) {
   return 0;
 }
 
-Bytes repeat(const Bytes& part, int times) {
-  Bytes out;
-  for (int i = 0; i < times; ++i) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
 Bytes closing(Which which) {
   return which == Which::r ? r_closing : fb_closing;
 }
@@ -55,11 +49,11 @@ TEST(SerialFaults, AByteOtherThanAckIsRetriedExceptByR) {
     line.script(sim::On::frame, sim::Reply::refuse(0x15), 10);
     if (e.which == Which::r) {
       EXPECT_EQ(call(e.which), link_status::no_reply) << e.name;
-      const Bytes expected = cat({pads(11), attempt(1, e.command)});
+      const Bytes expected = cat({lead_in, attempt(1, e.command)});
       EXPECT_EQ(hex(line.sent(expected)), hex(expected)) << e.name;
     } else {
       EXPECT_EQ(call(e.which), link_status::no_reply) << e.name;
-      const Bytes expected = cat({pads(11), repeat(attempt(1, e.command), 10), fb_closing});
+      const Bytes expected = cat({lead_in, repeat(attempt(1, e.command), 10), fb_closing});
       EXPECT_EQ(hex(line.sent(expected)), hex(expected)) << e.name;
       EXPECT_TRUE(log.waits.empty()) << e.name;  // F sleeps only after an ACK
     }
@@ -71,7 +65,7 @@ TEST(SerialFaults, ARefusedFrameIsAnsweredAtTheNextAttempt) {
   Line line;
   line.script(sim::On::frame, sim::Reply::refuse(0x15), 1);
   EXPECT_EQ(exchange_b(1, "1;25;0;", 0, 1), 13);
-  const Bytes expected = cat({pads(11), attempt(1, "B;1;25;0;"), attempt(1, "B;1;25;0;"), ack_run, fb_closing});
+  const Bytes expected = cat({lead_in, attempt(1, "B;1;25;0;"), attempt(1, "B;1;25;0;"), ack_run, fb_closing});
   EXPECT_EQ(hex(line.sent(expected)), hex(expected));
 }
 
@@ -81,7 +75,7 @@ TEST(SerialFaults, TenErrorRepliesEndWithErrorReply) {
     Line line;
     line.script(sim::On::frame, sim::Reply::with_text("E;3;"), 10);
     EXPECT_EQ(call(e.which), link_status::error_reply) << e.name;
-    Bytes expected = cat({pads(11), repeat(cat({attempt(1, e.command), ack_run}), 10), closing(e.which)});
+    Bytes expected = cat({lead_in, repeat(cat({attempt(1, e.command), ack_run}), 10), closing(e.which)});
     if (e.which != Which::r) expected = cat({expected, short_deselect});
     EXPECT_EQ(hex(line.sent(expected)), hex(expected)) << e.name;
     EXPECT_EQ(line.reg.selects(), 10) << e.name;
@@ -98,7 +92,7 @@ TEST(SerialFaults, AnErrorReplyIsFollowedByANewSelect) {
   line.reg.script({sim::On::frame, 'R', 1, sim::Reply::with_text("0;1;ABC")});
   ASSERT_EQ(exchange_r(1, 6, 1, reply_buffer, 1, 0), 7);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(reply_buffer)), "0;1;ABC");
-  const Bytes expected = cat({pads(11), repeat(cat({attempt(1, "R6;1;"), ack_run}), 10), r_closing});
+  const Bytes expected = cat({lead_in, repeat(cat({attempt(1, "R6;1;"), ack_run}), 10), r_closing});
   EXPECT_EQ(hex(line.sent(expected)), hex(expected));
   EXPECT_EQ(line.reg.selects(), 10);
 }
@@ -115,7 +109,7 @@ TEST(SerialFaults, ACrcFailureEndsRAndBAtOnceAndIsNotTestedByFAndBPrint) {
     EXPECT_EQ(thread_nice(), nice_before) << e.name;
     if (e.which == Which::r || e.which == Which::b) {
       EXPECT_EQ(result, link_status::crc_error) << e.name;
-      const Bytes expected = cat({pads(11), attempt(1, e.command)});  // no acknowledge, no closing
+      const Bytes expected = cat({lead_in, attempt(1, e.command)});  // no acknowledge, no closing
       EXPECT_EQ(hex(line.sent(expected)), hex(expected)) << e.name;
     } else {
       EXPECT_GE(result, 0) << e.name;
@@ -144,7 +138,7 @@ TEST(SerialFaults, MissingBytesEndTheExchangeWithNoReply) {
       Line line;
       line.script(sim::On::frame, c.reply);
       EXPECT_EQ(call(e.which), link_status::no_reply) << e.name << " without " << c.what;
-      Bytes expected = cat({pads(11), attempt(1, e.command)});
+      Bytes expected = cat({lead_in, attempt(1, e.command)});
       if (e.which != Which::r) expected = cat({expected, short_deselect});
       EXPECT_EQ(hex(line.sent(expected)), hex(expected)) << e.name << " without " << c.what;
     }
@@ -176,7 +170,7 @@ TEST(SerialFaults, OnlyBLooksForTheLfOthersTakeTheFirstByteForIt) {
         break;
     }
     if (e.which != Which::r) {
-      const Bytes expected = cat({pads(11), attempt(1, e.command), ack_run, fb_closing});
+      const Bytes expected = cat({lead_in, attempt(1, e.command), ack_run, fb_closing});
       EXPECT_EQ(hex(line.sent(expected)), hex(expected)) << e.name;
     }
   }
@@ -226,7 +220,7 @@ TEST(SerialFaults, RepliesSplitOverSeveralWritesAreAccepted) {
     split.split = {1, 2, 3, 7, 8, 9};
     line.script(sim::On::frame, split);
     EXPECT_GE(call(e.which), 0) << e.name;
-    const Bytes expected = cat({pads(11), attempt(1, e.command), ack_run, closing(e.which)});
+    const Bytes expected = cat({lead_in, attempt(1, e.command), ack_run, closing(e.which)});
     EXPECT_EQ(hex(line.sent(expected)), hex(expected)) << e.name;
   }
 }

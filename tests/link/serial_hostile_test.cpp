@@ -19,12 +19,6 @@ const std::vector<std::pair<const char*, std::function<int()>>> all_four = {
     {"B-print", [] { return exchange_b_print("1;25;0;", 1, 0, 1); }},
 };
 
-Bytes repeat(const Bytes& part, int times) {
-  Bytes out;
-  for (int i = 0; i < times; ++i) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
 TEST(SerialSilence, ASelectWithoutAnswerTriesFiveTimes) {
   Line line;
   line.script(sim::On::select, sim::Reply::silence(), 5);
@@ -40,7 +34,7 @@ TEST(SerialSilence, AnExchangeWhoseSelectIsNotAnsweredEndsWithNoAnswer) {
   const int nice_before = thread_nice();
   EXPECT_EQ(exchange_b(1, "1;25;0;", 0, 1), link_status::no_answer);
   EXPECT_EQ(thread_nice(), nice_before);
-  const Bytes expected = cat({pads(11), repeat(select_run(1), 5), short_deselect});
+  const Bytes expected = cat({lead_in, repeat(select_run(1), 5), short_deselect});
   EXPECT_EQ(hex(line.sent(expected)), hex(expected));
   EXPECT_TRUE(log.waits.empty());
 }
@@ -66,7 +60,7 @@ TEST(SerialSilence, BWaitsElevenReadsForTheAckAndForTheLf) {
     };
     EXPECT_EQ(exchange_b(1, "1;25;0;", 0, 1), link_status::no_reply) << c.what;
     EXPECT_EQ(log.waits, std::vector<unsigned>(c.ack_after + 11, 1000)) << c.what;
-    const Bytes expected = cat({pads(11), attempt(1, "B;1;25;0;"), short_deselect});
+    const Bytes expected = cat({lead_in, attempt(1, "B;1;25;0;"), short_deselect});
     EXPECT_EQ(hex(line.sent(expected)), hex(expected)) << c.what;
   }
 }
@@ -98,6 +92,21 @@ TEST(SerialHostile, OverlongRepliesEndWithNoReplyAndStayInTheirAreas) {
       std::fill(std::begin(reply_buffer), std::end(reply_buffer), 0);
       EXPECT_EQ(call(), link_status::no_reply) << name << ", " << h.what;
     }
+  }
+}
+
+TEST(SerialHostile, TheRestOfAnOverlongReplyDoesNotFailTheNextExchange) {
+  Bytes overlong{control_byte::LF};
+  overlong.resize(3001, 'A');  // longer than the R area and than reply_buffer
+  for (const auto& [name, call] : all_four) {
+    SleepLog log;
+    Line line;
+    sim::Reply reply;
+    reply.raw = overlong;
+    line.script(sim::On::frame, reply);
+    EXPECT_EQ(call(), link_status::no_reply) << name;
+    ASSERT_TRUE(line.pty.wait_written()) << name;  // the unread rest stands in the port's input
+    EXPECT_GE(call(), 0) << name;
   }
 }
 

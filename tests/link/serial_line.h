@@ -1,69 +1,36 @@
-// A serial port opened on the simulated register's pseudo-terminal, the byte
-// runs the system is expected to send, and a sleeper that records waits.
+// A serial port opened on the simulated register's pseudo-terminal, what the
+// system is expected to send around a frame, and a sleeper that records waits.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "link/frame.h"
 #include "link/serial.h"
+#include "link_runs.h"
 #include "platform/rtl/sleep.h"
 #include "pty_register.h"
 #include "support.h"
 
 namespace serial_line {
 
-using test_support::Bytes;
-
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-template <std::size_t N>
-Bytes run(const std::uint8_t (&bytes)[N]) {
-  return Bytes(bytes, bytes + N);
-}
-
-inline Bytes pads(std::size_t n) {
-  return Bytes(n, control_byte::PAD);
-}
-
-inline Bytes select_run(int device) {
-  return cat({pads(10),
-              {control_byte::DC1, control_byte::DC1, static_cast<std::uint8_t>('0' + device / 10),
-               static_cast<std::uint8_t>('0' + device % 10)},
-              pads(10)});
-}
-
-inline Bytes frame(const std::string& text) {
-  Bytes out(text.size() + 4);
-  build_frame(text.c_str(), out.data());
-  return out;
-}
-
-inline const Bytes ack_run = run(link_run::ack);
-inline const Bytes short_deselect = run(link_run::short_deselect);
-inline const Bytes r_closing = run(link_run::r_closing);
-inline const Bytes fb_closing = run(link_run::fb_closing);
+using namespace link_runs;
 
 // An attempt the register answers: select, acknowledged select answer, frame.
 inline Bytes attempt(int device, const std::string& text) {
-  return cat({select_run(device), ack_run, pads(11), frame(text)});
+  return cat({select_run(device), ack_run, frame_lead_in, frame(text)});
 }
 
 // An exchange that is answered at the first attempt.
 inline Bytes accepted_r(int device, const std::string& text) {
-  return cat({pads(11), attempt(device, text), ack_run, r_closing});
+  return cat({lead_in, attempt(device, text), ack_run, r_closing});
 }
 inline Bytes accepted_fb(int device, const std::string& text) {
-  return cat({pads(11), attempt(device, text), ack_run, fb_closing});
+  return cat({lead_in, attempt(device, text), ack_run, fb_closing});
 }
 
 inline std::string buffer_text(std::size_t length) {

@@ -1,7 +1,10 @@
 // The serial link's exchanges against the simulated register: exact byte runs
 // and results of the answered paths, arguments, addresses, port handling.
+#include "platform/win/serial.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -251,6 +254,48 @@ TEST(SerialPort, RefusesSpeedsAndPortsItCannotUse) {
     EXPECT_EQ(close_port(), -1) << name;
   }
   EXPECT_TRUE(pty.received(0, 50).empty());
+}
+
+// The waits the port hands to poll, as the port layer sees them.
+std::vector<int> poll_waits;
+
+int recorded_poll(pollfd* fds, nfds_t count, int timeout_ms) {
+  poll_waits.push_back(timeout_ms);
+  return serial_detail::system_port_calls.poll(fds, count, timeout_ms);
+}
+
+// A line on which every wait runs out at once.
+int silent_poll(pollfd*, nfds_t, int timeout_ms) {
+  poll_waits.push_back(timeout_ms);
+  return 0;
+}
+
+TEST(SerialPort, EveryByteIsOneReadThatWaits300Ms) {
+  struct Case {
+    const char* what;
+    int (*poll)(pollfd*, nfds_t, int);
+    std::function<int()> call;
+    int result;
+    std::size_t reads;
+  } cases[] = {
+      // Five select tries of one read each.
+      {"silent select", silent_poll, [] { return select_device(); }, link_status::no_answer, 5},
+      // The select answer LF ECR01; CR and its CRC: 10 bytes; then ACK, LF,
+      // 0;1;ABC CR and the CRC: 12 bytes.
+      {"answered R", recorded_poll, [] { return exchange_r(1, 6, 1, reply_buffer, 1, 0); }, 7, 22},
+  };
+  for (const auto& c : cases) {
+    Line line;
+    line.reg.script({sim::On::frame, 'R', 1, sim::Reply::with_text("0;1;ABC")});
+    serial_detail::PortCalls calls = serial_detail::system_port_calls;
+    calls.poll = c.poll;
+    poll_waits.clear();
+    const auto* previous = serial_detail::set_port_calls(&calls);
+    const int result = c.call();
+    serial_detail::set_port_calls(previous);
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(poll_waits, std::vector<int>(c.reads, 300)) << c.what;
+  }
 }
 
 TEST(SerialPort, CloseWritesTheShortDeselect) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,13 +11,14 @@
 #include "link/codepage.h"
 #include "link/frame.h"
 #include "link/usb.h"
+#include "link_runs.h"
 #include "platform/rtl/sleep.h"
 #include "sim_register.h"
 #include "support.h"
 
 namespace {
 
-using test_support::Bytes;
+using namespace link_runs;
 using test_support::hex;
 
 // One F, B or R exchange with register 1 and a small request.
@@ -33,43 +33,16 @@ const fakeusb::Control& fake() {
   return fakeusb::control();
 }
 
-template <std::size_t N>
-Bytes bytes(const std::uint8_t (&run)[N]) {
-  return Bytes(run, run + N);
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-Bytes repeat(int times, const Bytes& part) {
-  Bytes out;
-  for (int i = 0; i < times; ++i) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-Bytes frame_of(const std::string& text) {
-  std::vector<std::uint8_t> out(text.size() + 4);
-  build_frame(text.c_str(), out.data());
-  return out;
-}
-
-const Bytes select_run = cat({bytes(link_run::pad10), {0x11, 0x11, '0', '1'}, bytes(link_run::pad10)});
-const Bytes ack = bytes(link_run::ack);
-const Bytes pad11 = bytes(link_run::pad11);
-const Bytes short_deselect = bytes(link_run::short_deselect);
-const Bytes fb_closing = bytes(link_run::fb_closing);
-const Bytes r_closing = bytes(link_run::r_closing);
+// Over USB every select goes to register 1.
+const Bytes select_run = link_runs::select_run(1);
 
 // What an exchange writes up to and including its frame, on the first attempt.
 Bytes opening(const std::string& command) {
-  return cat({pad11, select_run, ack, pad11, frame_of(command)});
+  return cat({lead_in, select_run, ack_run, frame_lead_in, frame(command)});
 }
 // One more attempt after an 'E' reply.
 Bytes retry(const std::string& command) {
-  return cat({select_run, ack, pad11, frame_of(command), ack});
+  return cat({select_run, ack_run, frame_lead_in, frame(command), ack_run});
 }
 
 // The reply text in reply_buffer from byte 1 up to the CR.
@@ -122,7 +95,7 @@ class UsbExchangeTest : public ::testing::Test {
 
 TEST_F(UsbExchangeTest, SelectAcknowledgesTheAnswerAndLeavesItWithItsLf) {
   EXPECT_EQ(usb_select_device(), 0);
-  EXPECT_EQ(hex(written()), hex(cat({select_run, ack})));
+  EXPECT_EQ(hex(written()), hex(cat({select_run, ack_run})));
   EXPECT_EQ(std::string(reply_buffer, reply_buffer + 8), "\nECR01;\r");
   EXPECT_EQ(fake().counters().last_read_size, 100);
 }
@@ -133,7 +106,7 @@ TEST_F(UsbExchangeTest, SelectAlwaysAddressesRegisterOne) {
   fake().new_sim(&other);
   reg = fake().sim();
   EXPECT_EQ(usb_select_device(), link_status::no_answer);
-  EXPECT_EQ(hex(written()), hex(cat({repeat(5, select_run), short_deselect})));
+  EXPECT_EQ(hex(written()), hex(cat({repeat(select_run, 5), short_deselect})));
   EXPECT_EQ(reg->selects(), 0);
 }
 
@@ -151,7 +124,7 @@ TEST_F(UsbExchangeTest, SelectTryFailsOnPadBeforeCrOrSilence) {
     reg->script({sim::On::select, 0, 1, c.answer});
     const std::size_t before = written().size();
     EXPECT_EQ(usb_select_device(), 0);
-    EXPECT_EQ(hex(written_since(before)), hex(cat({select_run, select_run, ack})));
+    EXPECT_EQ(hex(written_since(before)), hex(cat({select_run, select_run, ack_run})));
   }
 }
 
@@ -162,7 +135,7 @@ TEST_F(UsbExchangeTest, SilentRegisterCostsFiveTriesEachWithOneReopen) {
   EXPECT_EQ(s.reads, 10);
   EXPECT_EQ(s.opens, 1 + 5);
   EXPECT_EQ(s.misuses, 0);
-  EXPECT_EQ(hex(written()), hex(cat({repeat(5, select_run), short_deselect})));
+  EXPECT_EQ(hex(written()), hex(cat({repeat(select_run, 5), short_deselect})));
 }
 
 TEST_F(UsbExchangeTest, FailureInsideTheSelectEndsItAndAsksOnlyForTheAccessViolationText) {
@@ -204,7 +177,7 @@ TEST_F(UsbExchangeTest, FSleepsInsteadOfWaitingForTheAckAndKeepsTheReplyWithItsL
   reg->set_number_range(5, 9);
   const std::string data = "01;08;17;00;00;31;08;17;23;59;";
   EXPECT_EQ(usb_exchange_f(1, data.c_str(), 0, 1), 36);
-  EXPECT_EQ(hex(written()), hex(cat({opening("F;" + data), ack, fb_closing})));
+  EXPECT_EQ(hex(written()), hex(cat({opening("F;" + data), ack_run, fb_closing})));
   EXPECT_EQ(sleeps, std::vector<unsigned>{1000});
   EXPECT_EQ(reply_buffer[0], 0x0A);
   EXPECT_EQ(reply_text(), "5;9;");
@@ -262,9 +235,9 @@ TEST_F(UsbExchangeTest, FReadNotStartingWithLfTenTimesIsNoReply) {
   EXPECT_EQ(reg->frames().size(), 10u);
   EXPECT_EQ(sleeps, std::vector<unsigned>(10, 1000));
   // Closed as after an accepted reply: no short deselect follows.
-  Bytes expected = cat({pad11, select_run, ack, pad11, frame_of("F;x;")});
-  for (int i = 1; i < 10; ++i) expected = cat({expected, select_run, ack, pad11, frame_of("F;x;")});
-  EXPECT_EQ(hex(written()), hex(cat({expected, fb_closing})));
+  const Bytes expected =
+      cat({lead_in, repeat(cat({select_run, ack_run, frame_lead_in, frame("F;x;")}), 10), fb_closing});
+  EXPECT_EQ(hex(written()), hex(expected));
 }
 
 // --- B -------------------------------------------------------------------------------------------------------
@@ -273,7 +246,7 @@ TEST_F(UsbExchangeTest, BTakesTheReplyFromTheSecondReadOfAPair) {
   const std::string document = R"(<DAT FN="1"><C T="0"><E NO="5" SM="100"/></C><TS>202408170930</TS></DAT><MAC/>)";
   ASSERT_EQ(reg->load_journal(document + "\n"), 1u);
   EXPECT_EQ(usb_exchange_b(1, "1;5;0;", 0, 1), 12);
-  EXPECT_EQ(hex(written()), hex(cat({opening("B;1;5;0;"), ack, fb_closing})));
+  EXPECT_EQ(hex(written()), hex(cat({opening("B;1;5;0;"), ack_run, fb_closing})));
   EXPECT_EQ(reply_buffer[0], 0x0A);
   EXPECT_EQ(base64_decode(reply_text()), document);
   EXPECT_EQ(fake().counters().reads, 1 + 2);
@@ -289,26 +262,48 @@ TEST_F(UsbExchangeTest, BReadsMorePairsUntilTheSecondStartsWithLf) {
   EXPECT_EQ(fake().counters().reads, 1 + 4);
 }
 
-TEST_F(UsbExchangeTest, BCrcFailureEndsAtOnceWithoutAcknowledgement) {
-  sim::Reply bad;
-  bad.bad_crc = true;
-  script('B', 1, bad);
-  EXPECT_EQ(usb_exchange_b(1, "1;5;0;", 0, 1), link_status::crc_error);
-  EXPECT_EQ(hex(written()), hex(opening("B;1;5;0;")));
+TEST_F(UsbExchangeTest, CrcFailureEndsBAndRAtOnceAndFDoesNotCheckIt) {
+  struct Case {
+    char command;
+    const char* text;
+    int result;
+    Bytes after_frame;  // nothing: no acknowledgement, no closing run
+  };
+  for (const Case& c :
+       {Case{'B', "B;1;5;0;", link_status::crc_error, {}}, Case{'R', "R6;1;", link_status::crc_error, {}},
+        Case{'F', "F;x;", 8, cat({ack_run, fb_closing})}}) {
+    SCOPED_TRACE(c.command);
+    fake().new_sim(nullptr);
+    reg = fake().sim();
+    sim::Reply bad = sim::Reply::with_text("5;9;");
+    bad.bad_crc = true;
+    script(c.command, 1, bad);
+    const std::size_t before = written().size();
+    EXPECT_EQ(exchange_by_letter(c.command), c.result);
+    EXPECT_EQ(hex(written_since(before)), hex(cat({opening(c.text), c.after_frame})));
+    EXPECT_EQ(reg->frames().size(), 1u);
+  }
+  EXPECT_EQ(reply_text(), "5;9;");  // F's reply stands as it came
 }
 
-TEST_F(UsbExchangeTest, ErrorRepliesAreRetriedTenTimes) {
-  script('B', 10, sim::Reply::with_text("E;1;"));
-  EXPECT_EQ(usb_exchange_b(1, "1;5;0;", 0, 1), link_status::error_reply);
-  EXPECT_EQ(hex(written()), hex(cat({opening("B;1;5;0;"), ack, repeat(9, retry("B;1;5;0;")), fb_closing})));
-
-  fake().new_sim(nullptr);
-  reg = fake().sim();
-  script('R', 10, sim::Reply::with_text("E;"));
-  const std::size_t before = written().size();
-  std::uint8_t out[100];
-  EXPECT_EQ(usb_exchange_r(1, 6, 1, out, 1, 0), link_status::error_reply);
-  EXPECT_EQ(hex(written_since(before)), hex(cat({opening("R6;1;"), ack, repeat(9, retry("R6;1;")), r_closing})));
+TEST_F(UsbExchangeTest, TenErrorRepliesEndWithErrorReply) {
+  struct Case {
+    char command;
+    const char* text;
+    Bytes closing;
+  };
+  for (const Case& c :
+       {Case{'F', "F;x;", fb_closing}, Case{'B', "B;1;5;0;", fb_closing}, Case{'R', "R6;1;", r_closing}}) {
+    SCOPED_TRACE(c.command);
+    fake().new_sim(nullptr);
+    reg = fake().sim();
+    script(c.command, 10, sim::Reply::with_text("E;1;"));
+    const std::size_t before = written().size();
+    EXPECT_EQ(exchange_by_letter(c.command), link_status::error_reply);
+    // No short deselect follows the closing run, unlike on the serial link.
+    EXPECT_EQ(hex(written_since(before)), hex(cat({opening(c.text), ack_run, repeat(retry(c.text), 9), c.closing})));
+    EXPECT_EQ(reg->frames().size(), 10u);
+  }
 }
 
 TEST_F(UsbExchangeTest, AnErrorReplyThenAGoodOneIsAccepted) {
@@ -328,7 +323,7 @@ TEST_F(UsbExchangeTest, RCopiesTheTextWithANulInPlaceOfTheCr) {
   EXPECT_EQ(usb_exchange_r(1, 6, 1, out, 1, 0), 8);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 8), std::string("0;1;ABC\0", 8));
   EXPECT_EQ(out[8], 0x55);
-  EXPECT_EQ(hex(written()), hex(cat({opening("R6;1;"), ack, r_closing})));
+  EXPECT_EQ(hex(written()), hex(cat({opening("R6;1;"), ack_run, r_closing})));
   EXPECT_EQ(fake().counters().last_read_size, 100);
 }
 

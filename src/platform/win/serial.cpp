@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -45,8 +46,46 @@ std::string device_path(std::string_view name) {
   return "/dev/ttyS" + std::to_string(n - 1);
 }
 
+const serial_detail::PortCalls* current_calls = &serial_detail::system_port_calls;
+
+const serial_detail::PortCalls& calls() {
+  return *current_calls;
+}
+
+// The system's side of the calls.
+
+int open_terminal(const char* path) {
+  const int fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!isatty(fd) || ioctl(fd, TIOCEXCL) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool set_raw_line(int fd, unsigned baud) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return false;
+  cfmakeraw(&tio);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CRTSCTS);
+  tio.c_cflag |= CS8 | CSTOPB | CLOCAL | CREAD;
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  // Reads return at once; the wait is poll's, which is exact where VTIME is not.
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  const speed_t speed = speed_constant(baud);
+  if (speed != 0 && (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0)) return false;
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return false;
+  return speed != 0 || serial_detail::set_custom_speed(fd, baud);
+}
+
 bool set_modem_line(int fd, int line, bool on) {
   return ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0;
+}
+
+bool discard_received(int fd) {
+  return tcflush(fd, TCIFLUSH) == 0;
 }
 
 }  // namespace
@@ -63,12 +102,8 @@ bool SerialPort::open(const std::string& name) {
   close();
   const std::string path = device_path(name);
   if (path.empty()) return false;
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd = calls().open(path.c_str());
   if (fd < 0) return false;
-  if (!isatty(fd) || ioctl(fd, TIOCEXCL) != 0) {
-    ::close(fd);
-    return false;
-  }
   fd_ = fd;
   return true;
 }
@@ -78,20 +113,7 @@ bool SerialPort::set_queues(std::size_t, std::size_t) {
 }
 
 bool SerialPort::set_line(unsigned baud) {
-  if (!is_open() || !is_supported_baud(baud)) return false;
-  termios tio{};
-  if (tcgetattr(fd_, &tio) != 0) return false;
-  cfmakeraw(&tio);
-  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CRTSCTS);
-  tio.c_cflag |= CS8 | CSTOPB | CLOCAL | CREAD;
-  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-  // Reads return at once; the wait is poll's, which is exact where VTIME is not.
-  tio.c_cc[VMIN] = 0;
-  tio.c_cc[VTIME] = 0;
-  const speed_t speed = speed_constant(baud);
-  if (speed != 0 && (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0)) return false;
-  if (tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
-  return speed != 0 || serial_detail::set_custom_speed(fd_, baud);
+  return is_open() && is_supported_baud(baud) && calls().set_line(fd_, baud);
 }
 
 bool SerialPort::set_read_timeout(unsigned milliseconds) {
@@ -100,11 +122,11 @@ bool SerialPort::set_read_timeout(unsigned milliseconds) {
 }
 
 bool SerialPort::set_dtr(bool on) {
-  return is_open() && set_modem_line(fd_, TIOCM_DTR, on);
+  return is_open() && calls().set_modem_line(fd_, TIOCM_DTR, on);
 }
 
 bool SerialPort::set_rts(bool on) {
-  return is_open() && set_modem_line(fd_, TIOCM_RTS, on);
+  return is_open() && calls().set_modem_line(fd_, TIOCM_RTS, on);
 }
 
 std::size_t SerialPort::read(std::uint8_t* out, std::size_t size) {
@@ -114,12 +136,12 @@ std::size_t SerialPort::read(std::uint8_t* out, std::size_t size) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd pfd{fd_, POLLIN, 0};
-    const int ready = poll(&pfd, 1, left > 0 ? static_cast<int>(left) : 0);
+    const int ready = calls().poll(&pfd, 1, left > 0 ? static_cast<int>(left) : 0);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return 0;
     // A hung-up line (the peer went away) answers at once with nothing.
     if (!(pfd.revents & POLLIN)) return 0;
-    const ssize_t n = ::read(fd_, out, size);
+    const ssize_t n = calls().read(fd_, out, size);
     if (n < 0 && errno == EINTR) continue;
     return n > 0 ? static_cast<std::size_t>(n) : 0;
   }
@@ -128,7 +150,7 @@ std::size_t SerialPort::read(std::uint8_t* out, std::size_t size) {
 bool SerialPort::write(const std::uint8_t* bytes, std::size_t size) {
   if (!is_open()) return false;
   while (size > 0) {
-    const ssize_t n = ::write(fd_, bytes, size);
+    const ssize_t n = calls().write(fd_, bytes, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -141,7 +163,7 @@ bool SerialPort::write(const std::uint8_t* bytes, std::size_t size) {
 
 bool SerialPort::drain() {
   if (!is_open()) return false;
-  while (tcdrain(fd_) != 0) {
+  while (calls().drain(fd_) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
@@ -151,5 +173,20 @@ bool SerialPort::close() {
   if (!is_open()) return false;
   const int fd = fd_;
   fd_ = -1;
-  return ::close(fd) == 0;
+  return calls().close(fd) == 0;
 }
+
+bool SerialPort::discard_input() {
+  return is_open() && calls().discard_input(fd_);
+}
+
+namespace serial_detail {
+
+const PortCalls system_port_calls = {open_terminal, set_raw_line,     set_modem_line, ::poll, ::read,
+                                     ::write,       discard_received, tcdrain,        ::close};
+
+const PortCalls* set_port_calls(const PortCalls* calls) {
+  return std::exchange(current_calls, calls != nullptr ? calls : &system_port_calls);
+}
+
+}  // namespace serial_detail

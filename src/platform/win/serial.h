@@ -3,6 +3,9 @@
 // bits, reads that wait a bounded time, writes that wait as long as it takes.
 #pragma once
 
+#include <poll.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,6 +39,8 @@ class SerialPort {
   // Writes all bytes, waiting as long as the line needs. false on an error
   // (the bytes written up to it stay written) and on a closed port.
   bool write(const std::uint8_t* bytes, std::size_t size);
+  // Drops what the line brought in and nobody has read yet.
+  bool discard_input();
   // Waits until every byte written has left.
   bool drain();
   // false when the port was not open or closing failed.
@@ -49,6 +54,26 @@ class SerialPort {
 };
 
 namespace serial_detail {
+// The calls through which a port reaches its device, in one table: by default
+// the system's own. A test may wrap an entry to see what the port asks of the
+// system (the wait it hands to poll); a fuzz target may replace them all to
+// play a line without a device.
+struct PortCalls {
+  int (*open)(const char* path);                      // the terminal, unshared; -1 when that fails
+  bool (*set_line)(int fd, unsigned baud);            // raw 8N2 at baud; reads that return at once
+  bool (*set_modem_line)(int fd, int line, bool on);  // line: TIOCM_DTR or TIOCM_RTS
+  int (*poll)(pollfd* fds, nfds_t count, int timeout_ms);
+  ssize_t (*read)(int fd, void* out, std::size_t size);
+  ssize_t (*write)(int fd, const void* bytes, std::size_t size);
+  bool (*discard_input)(int fd);
+  int (*drain)(int fd);  // as tcdrain
+  int (*close)(int fd);
+};
+extern const PortCalls system_port_calls;
+// Makes every port use these calls; nullptr restores the system's. Returns the
+// calls replaced.
+const PortCalls* set_port_calls(const PortCalls* calls);
+
 // Sets a speed that has no B constant (termios2 with BOTHER); kept in a source
 // of its own because the kernel's termios2 header clashes with <termios.h>.
 bool set_custom_speed(int fd, unsigned baud);

@@ -46,6 +46,7 @@ struct State {
   struct Injected {
     int due;  // the index of the first read that may return it
     std::vector<std::uint8_t> bytes;
+    int result = 0;  // below 0: the read fails with it instead
   };
   std::deque<Injected> injected;
   std::vector<std::uint8_t> partial;  // the unread rest of the chunk being read
@@ -259,8 +260,10 @@ int usb_bulk_read(usb_dev_handle* handle, int ep, char* bytes, int size, int tim
   }
   if (s.partial.empty()) {
     if (!s.injected.empty() && s.injected.front().due <= index) {
-      s.partial = std::move(s.injected.front().bytes);
+      State::Injected next = std::move(s.injected.front());
       s.injected.pop_front();
+      if (next.result < 0) return next.result;
+      s.partial = std::move(next.bytes);
     } else if (s.sim->has_output()) {
       s.partial = s.sim->take_chunk();
     } else {
@@ -270,9 +273,42 @@ int usb_bulk_read(usb_dev_handle* handle, int ep, char* bytes, int size, int tim
   // A chunk larger than the read, or than the split size, is read in several pieces.
   std::size_t n = std::min(s.partial.size(), static_cast<std::size_t>(size));
   if (s.split > 0) n = std::min(n, static_cast<std::size_t>(s.split));
-  std::memcpy(bytes, s.partial.data(), n);
+  // An injected empty chunk is a read that brings nothing: its data() may be null.
+  std::copy_n(s.partial.begin(), n, bytes);
   s.partial.erase(s.partial.begin(), s.partial.begin() + static_cast<std::ptrdiff_t>(n));
   return static_cast<int>(n);
+}
+
+// The rest of what the real library exports among the names the link resolves. The link never calls them.
+int usb_get_string(usb_dev_handle*, int, int, char*, size_t) {
+  return misuse();
+}
+int usb_get_string_simple(usb_dev_handle*, int, char*, size_t) {
+  return misuse();
+}
+int usb_get_descriptor_by_endpoint(usb_dev_handle*, int, unsigned char, unsigned char, void*, int) {
+  return misuse();
+}
+int usb_get_descriptor(usb_dev_handle*, unsigned char, unsigned char, void*, int) {
+  return misuse();
+}
+int usb_interrupt_write(usb_dev_handle*, int, const char*, int, int) {
+  return misuse();
+}
+int usb_interrupt_read(usb_dev_handle*, int, char*, int, int) {
+  return misuse();
+}
+int usb_control_msg(usb_dev_handle*, int, int, int, int, char*, int, int) {
+  return misuse();
+}
+int usb_set_altinterface(usb_dev_handle*, int) {
+  return misuse();
+}
+int usb_resetep(usb_dev_handle*, unsigned int) {
+  return misuse();
+}
+int usb_clear_halt(usb_dev_handle*, unsigned int) {
+  return misuse();
 }
 
 // --- control -------------------------------------------------------------------------------------------------
@@ -338,6 +374,11 @@ void fakeusb_inject(const unsigned char* bytes, int length, int after_reads) {
   if (bytes == nullptr || length < 0) return;
   State& s = state();
   s.injected.push_back({s.stats.reads + std::max(after_reads, 0), {bytes, bytes + length}});
+}
+
+void fakeusb_inject_failure(int result, int after_reads) {
+  State& s = state();
+  s.injected.push_back({s.stats.reads + std::max(after_reads, 0), {}, std::min(result, -1)});
 }
 
 void fakeusb_throw_on_read(const char* message) {

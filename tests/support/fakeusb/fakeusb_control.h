@@ -56,6 +56,8 @@ struct Control {
   void (*flood)(int length, unsigned char byte, int after_reads);
   // A chunk returned, ahead of the register's answers, by the first read after after_reads more reads.
   void (*inject)(const unsigned char* bytes, int length, int after_reads);
+  // A failed read (result, below 0) queued among the injected chunks.
+  void (*inject_failure)(int result, int after_reads);
   void (*throw_on_read)(const char* message);  // the next bulk read throws the system's Exception
   void (*stats)(fakeusb_stats* out);
   std::size_t (*written)(unsigned char* out, std::size_t size);  // every byte written; the total count
@@ -97,6 +99,7 @@ inline const Control& control() {
     get(r.split_replies, "fakeusb_split_replies");
     get(r.flood, "fakeusb_flood");
     get(r.inject, "fakeusb_inject");
+    get(r.inject_failure, "fakeusb_inject_failure");
     get(r.throw_on_read, "fakeusb_throw_on_read");
     get(r.stats, "fakeusb_get_stats");
     get(r.written, "fakeusb_written");

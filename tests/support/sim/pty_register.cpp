@@ -78,6 +78,16 @@ Bytes PtyRegister::received(std::size_t count, int quiet_ms) {
   }
 }
 
+bool PtyRegister::wait_written(int timeout_ms) const {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  // The queue is looked at first: a chunk taken after that is already marked.
+  while (engine_.has_output() || writing_) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 void PtyRegister::run() {
   const auto byte_time = std::chrono::nanoseconds(byte_ns_);
   Bytes chunk;  // being written
@@ -94,8 +104,12 @@ void PtyRegister::run() {
       inbox.pop_front();
     }
     if (written == chunk.size()) {
+      // Raised before the take, so that a chunk is never off the engine's queue
+      // without being counted as being written.
+      writing_ = true;
       chunk = engine_.take_chunk();
       written = 0;
+      writing_ = !chunk.empty();
       if (next_out < now) next_out = now;  // the line was idle: the chunk starts now
     }
 

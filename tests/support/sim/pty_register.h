@@ -30,6 +30,9 @@ class PtyRegister {
   Bytes received(std::size_t count, int quiet_ms = 20);
   // Bytes written to the system so far.
   std::size_t sent_count() const { return sent_; }
+  // Waits until every answer queued so far stands on the line; false when that
+  // takes longer than timeout_ms.
+  bool wait_written(int timeout_ms = 5000) const;
 
  private:
   void run();
@@ -43,6 +46,7 @@ class PtyRegister {
   std::string slave_path_;
   std::atomic<bool> stop_{false};
   std::atomic<std::size_t> sent_{0};
+  std::atomic<bool> writing_{false};  // a chunk is taken and not yet all written
   std::thread thread_;
 };
 
