@@ -169,7 +169,7 @@ TEST_F(JournalRequest, FailuresPauseAndCountOverTheWholeRequest) {
   reg().script({sim::On::frame, 'B', 1, bad_crc()});
   request(1, "138", "139");
 
-  EXPECT_EQ(frames_for("1;138").size(), static_cast<std::size_t>(4 + parts));
+  ASSERT_EQ(frames_for("1;138").size(), static_cast<std::size_t>(4 + parts));
   EXPECT_EQ(frames_for("1;138")[4], "B;1;138;0;");
   EXPECT_EQ(frames_for("1;139"), (std::vector<std::string>{"B;1;139;0;"}));
   EXPECT_EQ(Form53->ListBox1->Items().lines(), (std::vector<AnsiString>{prolog, root, sample[2], "</RQ>"}));
