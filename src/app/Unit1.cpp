@@ -41,13 +41,14 @@ AnsiString read_communication(const char* key, const AnsiString& file) {
 // The stored port: a COM name upper-cased in its first nine characters, as
 // stored files expect; a device path (it begins with "/") whole, as typed.
 AnsiString read_port(const AnsiString& file) {
-  const AnsiString name = read_communication("Port", file);
-  if (name.empty() || name[0] != '/') return UpperCase(name);
   std::vector<char> buffer(256);
   for (;;) {
     const unsigned length =
         GetPrivateProfileString("Communication", "Port", "", buffer.data(), buffer.size(), file.c_str());
-    if (length + 1 < buffer.size()) return AnsiString(buffer.data(), length);
+    if (length + 1 < buffer.size()) {
+      const AnsiString name(buffer.data(), length);
+      return name.empty() || name[0] != '/' ? UpperCase(name.substr(0, 9)) : name;
+    }
     buffer.resize(buffer.size() * 2);
   }
 }
