@@ -184,36 +184,6 @@ vcl::Extent TForm::design_client() const {
   return {client_width_, client_height_};
 }
 
-void TForm::fit() {
-  // Before the first show the texts may still change: the show fits them.
-  if (!placed_) return;
-  double sx = 1.0;
-  double sy = 1.0;
-  // One pixel more than the need makes up for the rounding of the edges.
-  auto grow = [](double& scale, int need, int design) {
-    if (need > design && design > 0) scale = std::max(scale, (need + 1.0) / design);
-  };
-  grow(sx, vcl::title_width(to_qt(caption_)), client_width_);
-  // Every control, so that hidden ones are placed too; only the texts shown count.
-  std::vector<std::pair<TControl*, bool>> controls;
-  for (TControl* child : children_) controls.emplace_back(child, child->Visible());
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    const auto [control, shown] = controls[i];
-    if (auto* container = dynamic_cast<const TWinControl*>(control))
-      for (TControl* child : container->children_) controls.emplace_back(child, shown && child->Visible());
-    if (!shown) continue;
-    const vcl::Bounds design = control->design();
-    const vcl::Extent need = control->text_extent();
-    grow(sx, need.width, control->sizes_itself() ? control->room_right() : design.width);
-    grow(sy, need.height, design.height);
-  }
-  if (sx <= scale_x_ && sy <= scale_y_) return;
-  scale_x_ = std::max(scale_x_, sx);
-  scale_y_ = std::max(scale_y_, sy);
-  apply_client_size();
-  for (const auto& entry : controls) entry.first->place();
-}
-
 // Until the first show the layout may not have given the client its size yet.
 int TForm::ClientWidth() const {
   return placed_ ? client_->width() : client_width_;
