@@ -176,7 +176,8 @@ void attribute_places(xmlParserCtxtPtr ctxt, std::vector<Place>& places) {
 }
 
 // The SAX handlers that build the tree, as libxml2's own tree builder shapes
-// it: adjacent texts (and adjacent CDATA sections) make one node; what stands
+// it: adjacent texts (and adjacent CDATA sections) make one node, an empty
+// CDATA section is a node of its own between the texts beside it; what stands
 // outside the document element is dropped.
 class Builder {
  public:
@@ -305,7 +306,8 @@ class Builder {
   }
 
   void add_text(xml::NodeType type, std::uint32_t name, const xmlChar* ch, int len) {
-    if (open_.empty() || len <= 0) return;
+    // libxml2 reports an empty CDATA section, and never an empty text.
+    if (open_.empty() || len < 0 || (len == 0 && type == xml::NodeType::text)) return;
     const std::string_view bytes(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
     // Nothing lands in the text after the value of a parent's last child but
     // that child's own text, so a run that goes on extends it in place.
