@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -21,6 +22,18 @@ AnsiString usb_port_name;
 namespace {
 
 const char* const usb_device_class = "Ports";
+
+struct Setting {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+// What a new fpinit.ini holds, in this order.
+const Setting default_settings[] = {
+    {"CountryMode", "Country code", "0"}, {"Fiscal Printer", "ExtendedTax", "1"}, {"LogFile", "Log", "0"},
+    {"LogFile", "LogName", "tarvox.log"}, {"Communication", "Port", "COM1"},      {"Communication", "Speed", "9600"},
+    {"Communication", "NCase", "1"},
+};
 const char* const usb_device_description = "STMicroelectronics Virtual COM Port";
 
 // Selects the item that equals the value read from fpinit.ini, or the fallback
@@ -218,15 +231,11 @@ void TForm3::FormActivate(TObject* Sender) {
     // When the folder does not take the file, the reads below deliver nothing
     // and the defaults are chosen; the message comes again next time. Only a
     // new file is made: a dangling link there is not followed.
-    if (std::FILE* file = std::fopen(rtl::os_path(IniPath).c_str(), "wbx")) std::fclose(file);
-    const char* ini = IniPath.c_str();
-    WritePrivateProfileString("CountryMode", "Country code", "0", ini);
-    WritePrivateProfileString("Fiscal Printer", "ExtendedTax", "1", ini);
-    WritePrivateProfileString("LogFile", "Log", "0", ini);
-    WritePrivateProfileString("LogFile", "LogName", "tarvox.log", ini);
-    WritePrivateProfileString("Communication", "Port", "COM1", ini);
-    WritePrivateProfileString("Communication", "Speed", "9600", ini);
-    WritePrivateProfileString("Communication", "NCase", "1", ini);
+    if (std::FILE* file = std::fopen(IniPath.c_str(), "wbx")) std::fclose(file);
+    // A file that refuses one entry refuses the others as well: they are not
+    // tried, so that a locked file costs one wait, not seven.
+    for (const auto& [section, key, value] : default_settings)
+      if (!WritePrivateProfileString(section, key, value, IniPath.c_str())) break;
   }
 
   const AnsiString port = read_port(IniPath);
@@ -272,7 +281,7 @@ void TForm3::Button3Click(TObject*) {
   // The select wakes the register whose number the user chose; a number that
   // is no integer stops here, before the port is touched.
   const int device = StrToInt(ComboBox3->Text());
-  const int r = open_port(ComboBox1->Text().c_str(), baud);
+  const int r = open_port(ComboBox1->PathText().c_str(), baud);
   if (r != 1) {
     if (r == link_status::port_setup_failed) close_port();  // opened, but not usable: let it go
     ShowMessage("Невозможно подключить порт"_a);
@@ -290,9 +299,20 @@ void TForm3::Button3Click(TObject*) {
 
   if (s == 0) {
     StatusBar1->SetSimpleText(select_answer(0));
-    WritePrivateProfileString("Communication", "Port", ComboBox1->Text().c_str(), ini);
-    WritePrivateProfileString("Communication", "Speed", ComboBox2->Text().c_str(), ini);
-    WritePrivateProfileString("Communication", "NCase", ComboBox3->Text().c_str(), ini);
+    // The connection stands whether or not the file takes its choice; the
+    // first refusal is told, and the rest is not tried.
+    const AnsiString port = ComboBox1->Text(), speed = ComboBox2->Text(), number = ComboBox3->Text();
+    const Setting choice[] = {{"Communication", "Port", port.c_str()},
+                              {"Communication", "Speed", speed.c_str()},
+                              {"Communication", "NCase", number.c_str()}};
+    for (const auto& [section, key, value] : choice) {
+      if (WritePrivateProfileString(section, key, value, ini)) continue;
+      const int error = errno;
+      report_write_failure(IniPath, error,
+                           "Подключение установлено, но порт, скорость и номер кассы в файл не записаны: "
+                           "при следующем запуске будут выбраны прежние."_a);
+      break;
+    }
     return;
   }
   close_port();

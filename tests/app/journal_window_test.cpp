@@ -124,7 +124,7 @@ TEST_F(JournalWindow, SavesTheRenderedLinesAsTheyStand) {
   script.answer([&](const vcl::ModalRequest& r) {
     filter = r.dialog->Filter();
     offered = r.dialog->FileName();
-    r.dialog->SetFileName(rtl::utf8_to_cp1251(path.string()));
+    r.dialog->SetFileName(path.string());
     return 1;
   });
   Form53->Button3->Click();

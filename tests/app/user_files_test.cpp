@@ -81,7 +81,7 @@ TEST_F(UserFiles, LandInTheUsersFoldersWhichAreMadePrivate) {
 
   ASSERT_EQ(script.asked().size(), 1u);
   EXPECT_EQ(script.asked()[0].text, "Файл fpinit.ini отсутствует.\n Создание файла!"_a);
-  EXPECT_EQ(Form3->IniPath, system_text(config_home / "rontavel" / "fpinit.ini"));
+  EXPECT_EQ(Form3->IniPath, (config_home / "rontavel" / "fpinit.ini").string());
   EXPECT_TRUE(read_file(config_home / "rontavel" / "fpinit.ini").starts_with("[CountryMode]\r\n"));
   EXPECT_TRUE(read_file(config_home / "rontavel" / "user_files_test.ini").starts_with("[HF]\r\nHF=0\r\nHF1="));
   EXPECT_EQ(read_file(state_home / "rontavel" / "temp.xml"), crlf_text(receipts_xml()));

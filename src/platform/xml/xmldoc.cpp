@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/sysutils.h"
 
 namespace {
 
@@ -459,12 +460,12 @@ void parse(std::string_view text, xml::Tree& tree) {
   }
 }
 
-std::string read_file(const AnsiString& path) {
-  std::ifstream in(rtl::cp1251_to_utf8(path), std::ios::binary);
-  if (!in) throw Exception("Cannot open file '" + path + "'");
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Exception("Cannot open file '" + rtl::shown_path(path) + "'");
   std::ostringstream content;
   content << in.rdbuf();
-  if (in.bad()) throw Exception("Cannot read file '" + path + "'");
+  if (in.bad()) throw Exception("Cannot read file '" + rtl::shown_path(path) + "'");
   return std::move(content).str();
 }
 
@@ -543,7 +544,7 @@ void TXMLDocument::SetXML(const std::vector<AnsiString>& lines) {
   text_ = std::move(text);
 }
 
-void TXMLDocument::SetFileName(const AnsiString& path) {
+void TXMLDocument::SetFileName(const std::string& path) {
   if (path == file_name_) return;
   if (Active() && loaded_from_file_)
     SetActive(false);
