@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/About.h"
@@ -23,17 +24,6 @@ namespace {
 
 const char* const usb_device_class = "Ports";
 
-struct Setting {
-  const char* section;
-  const char* key;
-  const char* value;
-};
-// What a new fpinit.ini holds, in this order.
-const Setting default_settings[] = {
-    {"CountryMode", "Country code", "0"}, {"Fiscal Printer", "ExtendedTax", "1"}, {"LogFile", "Log", "0"},
-    {"LogFile", "LogName", "tarvox.log"}, {"Communication", "Port", "COM1"},      {"Communication", "Speed", "9600"},
-    {"Communication", "NCase", "1"},
-};
 const char* const usb_device_description = "STMicroelectronics Virtual COM Port";
 
 // Selects the item that equals the value read from fpinit.ini, or the fallback
@@ -232,10 +222,14 @@ void TForm3::FormActivate(TObject* Sender) {
     // and the defaults are chosen; the message comes again next time. Only a
     // new file is made: a dangling link there is not followed.
     if (std::FILE* file = std::fopen(IniPath.c_str(), "wbx")) std::fclose(file);
-    // A file that refuses one entry refuses the others as well: they are not
-    // tried, so that a locked file costs one wait, not seven.
-    for (const auto& [section, key, value] : default_settings)
-      if (!WritePrivateProfileString(section, key, value, IniPath.c_str())) break;
+    const char* ini = IniPath.c_str();
+    WritePrivateProfileString("CountryMode", "Country code", "0", ini);
+    WritePrivateProfileString("Fiscal Printer", "ExtendedTax", "1", ini);
+    WritePrivateProfileString("LogFile", "Log", "0", ini);
+    WritePrivateProfileString("LogFile", "LogName", "tarvox.log", ini);
+    WritePrivateProfileString("Communication", "Port", "COM1", ini);
+    WritePrivateProfileString("Communication", "Speed", "9600", ini);
+    WritePrivateProfileString("Communication", "NCase", "1", ini);
   }
 
   const AnsiString port = read_port(IniPath);
@@ -301,12 +295,10 @@ void TForm3::Button3Click(TObject*) {
     StatusBar1->SetSimpleText(select_answer(0));
     // The connection stands whether or not the file takes its choice; the
     // first refusal is told, and the rest is not tried.
-    const AnsiString port = ComboBox1->Text(), speed = ComboBox2->Text(), number = ComboBox3->Text();
-    const Setting choice[] = {{"Communication", "Port", port.c_str()},
-                              {"Communication", "Speed", speed.c_str()},
-                              {"Communication", "NCase", number.c_str()}};
-    for (const auto& [section, key, value] : choice) {
-      if (WritePrivateProfileString(section, key, value, ini)) continue;
+    const std::pair<const char*, AnsiString> choice[] = {
+        {"Port", ComboBox1->Text()}, {"Speed", ComboBox2->Text()}, {"NCase", ComboBox3->Text()}};
+    for (const auto& [key, value] : choice) {
+      if (WritePrivateProfileString("Communication", key, value.c_str(), ini)) continue;
       const int error = errno;
       report_write_failure(IniPath, error,
                            "Подключение установлено, но порт, скорость и номер кассы в файл не записаны: "
