@@ -194,6 +194,8 @@ std::optional<std::string> write_target(std::string path) {
 // Writers of ours hold a file's lock for milliseconds; one held longer is a
 // stuck program's or a tool's, and the window that asked for the write must
 // not freeze for it: the write waits this long, then fails with EWOULDBLOCK.
+// The pauses between tries are short, because a writer that goes on writing
+// leaves the lock free only between its writes.
 constexpr unsigned lock_wait_ms = 2000;
 constexpr unsigned lock_poll_ms = 1;
 
