@@ -48,6 +48,8 @@ const char* const libusb_entry_names[libusb_entry_count] = {
     "usb_submit_async",
     "usb_reap_async",
     "usb_free_async",
+    "usb_get_driver_np",
+    "usb_detach_kernel_driver_np",
 };
 
 HMODULE libusb_module = nullptr;
@@ -70,6 +72,8 @@ enum entry : std::size_t {
   entry_find_busses = 22,
   entry_find_devices = 23,
   entry_get_busses = 25,
+  entry_get_driver = 36,
+  entry_detach_kernel_driver = 37,
 };
 
 // The wrappers' result when a function is missing.
@@ -206,7 +210,32 @@ struct usb_bus* call_usb_get_busses() {
   return f != nullptr ? f() : nullptr;
 }
 
+int call_usb_get_driver_np(usb_dev_handle* handle, int interface, char* name, unsigned int length) {
+  auto f = resolved<int(usb_dev_handle*, int, char*, unsigned int)>(entry_get_driver);
+  return f != nullptr ? f(handle, interface, name, length) : missing;
+}
+
+int call_usb_detach_kernel_driver_np(usb_dev_handle* handle, int interface) {
+  auto f = resolved<int(usb_dev_handle*, int)>(entry_detach_kernel_driver);
+  return f != nullptr ? f(handle, interface) : missing;
+}
+
 // --- Device layer --------------------------------------------------------------------------------------------
+
+namespace {
+
+// Where the register shows as a virtual COM port, the kernel's driver binds it on attach, and while a driver
+// holds interface 0 the device can be neither configured nor claimed; the kernel binds it again at the next
+// attach. "usbfs" is another program's claim through the library, and stays that program's.
+void detach_kernel_driver(usb_dev_handle* handle) {
+  char driver[256] = {};
+  if (call_usb_get_driver_np(handle, usb_interface, driver, sizeof driver) != 0) return;
+  driver[sizeof driver - 1] = '\0';
+  if (std::strcmp(driver, "usbfs") == 0) return;
+  call_usb_detach_kernel_driver_np(handle, usb_interface);
+}
+
+}  // namespace
 
 void usb_drop_handle() {
   if (usb_handle != nullptr) call_usb_close(usb_handle);
@@ -235,6 +264,7 @@ usb_dev_handle* usb_reopen() {
   call_usb_find_devices();
   usb_handle = usb_open_register();
   if (usb_handle == nullptr) return nullptr;
+  detach_kernel_driver(usb_handle);
   int r = call_usb_set_configuration(usb_handle, usb_configuration);
   if (r >= 0) r = call_usb_claim_interface(usb_handle, usb_interface);
   if (r < 0)
