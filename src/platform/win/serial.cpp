@@ -105,9 +105,10 @@ bool SerialPort::open(const std::string& name) {
     open_error_ = ENOENT;
     return false;
   }
+  errno = 0;
   const int fd = calls().open(path.c_str());
   if (fd < 0) {
-    open_error_ = errno;
+    open_error_ = errno != 0 ? errno : EIO;  // never a failure without its reason
     return false;
   }
   open_error_ = 0;
