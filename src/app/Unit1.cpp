@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/rtl/sleep.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/win/profile.h"
+#include "platform/win/serial.h"
 
 TForm3* Form3 = nullptr;
 AnsiString usb_port_name;
@@ -62,6 +64,33 @@ AnsiString select_answer(std::size_t from) {
   const char* text = reinterpret_cast<const char*>(reply_buffer) + from;
   const std::size_t length = strnlen(text, reply_buffer_size - from);
   return "Подключение установлено с  аппаратом:  "_a + AnsiString(text, std::min<std::size_t>(length, 6));
+}
+
+// Why the port could not be opened, in words the user can act on.
+AnsiString open_failure_reason(const std::string& name, int error) {
+  const std::string path = serial_device_path(name);
+  const AnsiString port =
+      rtl::shown_path(name) + (path.empty() || path == name ? AnsiString() : " (" + rtl::shown_path(path) + ")");
+  switch (error) {
+    case EACCES:
+    case EPERM: {
+      const std::string group = device_group_to_join(path);
+      if (group.empty()) return "Нет доступа к порту "_a + port + ".";
+      return "Нет доступа к порту "_a + port + ": нужно членство в группе "_a + rtl::utf8_to_cp1251(group) +
+             " (после добавления в группу войдите в систему заново)."_a;
+    }
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case EIO:  // the node of a serial port whose hardware is not there
+      return "Порт "_a + port + " не найден."_a;
+    case EBUSY:
+      return "Порт "_a + port + " занят другой программой."_a;
+    case ENOTTY:
+      return "Устройство "_a + port + " не является последовательным портом."_a;
+    default:
+      return "Порт "_a + port + ": " + rtl::utf8_to_cp1251(std::strerror(error)) + ".";
+  }
 }
 
 }  // namespace
@@ -278,7 +307,10 @@ void TForm3::Button3Click(TObject*) {
   const int r = open_port(ComboBox1->PathText().c_str(), baud);
   if (r != 1) {
     if (r == link_status::port_setup_failed) close_port();  // opened, but not usable: let it go
-    ShowMessage("Невозможно подключить порт"_a);
+    AnsiString message = "Невозможно подключить порт"_a;
+    if (r == link_status::port_open_failed)
+      message += "\n" + open_failure_reason(ComboBox1->PathText(), port_open_error());
+    ShowMessage(message);
     return;
   }
   const int s = set_device_address(device) ? select_device() : link_status::no_answer;

@@ -1,5 +1,6 @@
 #include "link/serial.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ constexpr unsigned patient_sleep_ms = 1000;
 constexpr unsigned f_sleep_after_ack_ms = 1000;
 
 SerialPort port_handle;
+int open_error = 0;
 // Tens and units digit of the last device number given to an exchange.
 char address_digits[2] = {'0', '1'};
 LockedRange locked_code;
@@ -190,14 +192,22 @@ int exchange_data(Kind kind, char letter, int device, const char* data, int tran
 
 int open_port(const char* name, int baud) {
   locked_code.lock(__start_rontavel_link, __stop_rontavel_link);  // best effort
+  open_error = 0;
   if (baud < 0 || !SerialPort::is_supported_baud(static_cast<unsigned>(baud))) return link_status::bad_parameter;
-  if (name == nullptr || !port_handle.open(name)) return link_status::port_open_failed;
+  if (name == nullptr || !port_handle.open(name)) {
+    open_error = name != nullptr ? port_handle.open_error() : ENOENT;
+    return link_status::port_open_failed;
+  }
   port_handle.set_queues(port_queue_size, port_queue_size);
   if (!port_handle.set_line(static_cast<unsigned>(baud)) || !port_handle.set_read_timeout(read_timeout_ms))
     return link_status::port_setup_failed;
   port_handle.set_dtr(true);  // pseudo-terminals have no modem lines: ignored
   port_handle.set_rts(false);
   return 1;
+}
+
+int port_open_error() {
+  return open_error;
 }
 
 int close_port() {

@@ -9,6 +9,9 @@
 // at one of 4800, 9600, 14400, 19200, 28800, 38400, 56000, 57600, 115200 baud.
 // 1, or link_status::bad_parameter, port_open_failed or port_setup_failed.
 int open_port(const char* name, int baud);
+// Why the last open_port gave link_status::port_open_failed, as an errno value
+// (SerialPort::open_error); 0 when it gave anything else.
+int port_open_error();
 // Writes the short deselect and closes; 1 when an open port was closed, else -1.
 int close_port();
 // Wakes the register at the address of the last exchange (01 before any):

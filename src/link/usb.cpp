@@ -48,6 +48,8 @@ const char* const libusb_entry_names[libusb_entry_count] = {
     "usb_submit_async",
     "usb_reap_async",
     "usb_free_async",
+    "usb_get_driver_np",
+    "usb_detach_kernel_driver_np",
 };
 
 HMODULE libusb_module = nullptr;
@@ -70,6 +72,8 @@ enum entry : std::size_t {
   entry_find_busses = 22,
   entry_find_devices = 23,
   entry_get_busses = 25,
+  entry_get_driver = 36,
+  entry_detach_kernel_driver = 37,
 };
 
 // The wrappers' result when a function is missing.
@@ -109,15 +113,24 @@ struct reply_end {
   int cr;  // index of the CR when complete
 };
 
-// Looks for the CR among the n bytes from byte 1 on. A reply is complete only when its two CRC bytes arrived in
-// the same read; bytes beyond n are left from earlier replies and are never taken for this one.
-reply_end find_reply_end(const std::uint8_t* bytes, int n, bool pad_fails) {
+// What an exchange asks of its reply's bytes.
+struct reply_rules {
+  bool pad_fails;    // a PAD before the CR spoils the reply
+  bool crc_follows;  // the two CRC bytes behind the CR are checked, so they must have arrived
+};
+constexpr reply_rules f_rules{true, false};
+constexpr reply_rules b_rules{true, true};
+constexpr reply_rules r_rules{false, true};
+
+// Looks for the CR among the n bytes from byte 1 on. A reply whose CRC is checked is complete only when its two
+// CRC bytes arrived in the same read; bytes beyond n are left from earlier replies and are never taken for it.
+reply_end find_reply_end(const std::uint8_t* bytes, int n, reply_rules rules) {
   for (int i = 1; i < n; ++i) {
     if (bytes[i] == control_byte::CR) {
-      if (i + 2 >= n) return {reply_shape::incomplete, 0};
+      if (rules.crc_follows && i + 2 >= n) return {reply_shape::incomplete, 0};
       return {reply_shape::complete, i};
     }
-    if (pad_fails && bytes[i] == control_byte::PAD) return {reply_shape::pad_before_cr, 0};
+    if (rules.pad_fails && bytes[i] == control_byte::PAD) return {reply_shape::pad_before_cr, 0};
   }
   return {reply_shape::incomplete, 0};
 }
@@ -206,7 +219,32 @@ struct usb_bus* call_usb_get_busses() {
   return f != nullptr ? f() : nullptr;
 }
 
+int call_usb_get_driver_np(usb_dev_handle* handle, int interface, char* name, unsigned int length) {
+  auto f = resolved<int(usb_dev_handle*, int, char*, unsigned int)>(entry_get_driver);
+  return f != nullptr ? f(handle, interface, name, length) : missing;
+}
+
+int call_usb_detach_kernel_driver_np(usb_dev_handle* handle, int interface) {
+  auto f = resolved<int(usb_dev_handle*, int)>(entry_detach_kernel_driver);
+  return f != nullptr ? f(handle, interface) : missing;
+}
+
 // --- Device layer --------------------------------------------------------------------------------------------
+
+namespace {
+
+// Where the register shows as a virtual COM port, the kernel's driver binds it on attach, and while a driver
+// holds interface 0 the device can be neither configured nor claimed; the kernel binds it again at the next
+// attach. "usbfs" is another program's claim through the library, and stays that program's.
+void detach_kernel_driver(usb_dev_handle* handle) {
+  char driver[256] = {};
+  if (call_usb_get_driver_np(handle, usb_interface, driver, sizeof driver) != 0) return;
+  driver[sizeof driver - 1] = '\0';
+  if (std::strcmp(driver, "usbfs") == 0) return;
+  call_usb_detach_kernel_driver_np(handle, usb_interface);
+}
+
+}  // namespace
 
 void usb_drop_handle() {
   if (usb_handle != nullptr) call_usb_close(usb_handle);
@@ -235,6 +273,7 @@ usb_dev_handle* usb_reopen() {
   call_usb_find_devices();
   usb_handle = usb_open_register();
   if (usb_handle == nullptr) return nullptr;
+  detach_kernel_driver(usb_handle);
   int r = call_usb_set_configuration(usb_handle, usb_configuration);
   if (r >= 0) r = call_usb_claim_interface(usb_handle, usb_interface);
   if (r < 0)
@@ -338,7 +377,7 @@ int usb_exchange_f(int device, const char* data, int mode, int translate) {
     if (n <= 0) return no_reply();
     error_reply = false;
     if (reply_buffer[0] != control_byte::LF) continue;
-    const reply_end end = find_reply_end(reply_buffer, n, true);
+    const reply_end end = find_reply_end(reply_buffer, n, f_rules);
     if (end.shape != reply_shape::complete) return no_reply();
     write_run(link_run::ack);
     error_reply = reply_buffer[1] == 'E';
@@ -368,7 +407,7 @@ int usb_exchange_b(int /*device*/, const char* data, int /*mode*/, int translate
       if (n <= 0) return no_reply();
       if (reply_buffer[0] == control_byte::LF) break;
     }
-    const reply_end end = find_reply_end(reply_buffer, n, true);
+    const reply_end end = find_reply_end(reply_buffer, n, b_rules);
     if (end.shape != reply_shape::complete) return no_reply();
     if (!crc_matches(reply_buffer, end.cr)) return link_status::crc_error;
     write_run(link_run::ack);
@@ -396,7 +435,7 @@ int usb_exchange_r(int device, int table, int row, std::uint8_t* out, int mode, 
     if (usb_link_read(area, r_area_size) <= 0) return no_reply();
     const int n = usb_link_read(area, r_area_size);
     if (n <= 0) return no_reply();
-    const reply_end end = find_reply_end(area, n, false);
+    const reply_end end = find_reply_end(area, n, r_rules);
     if (end.shape != reply_shape::complete) return no_reply();
     if (!crc_matches(area, end.cr)) return link_status::crc_error;
     write_run(link_run::ack);

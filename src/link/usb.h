@@ -27,7 +27,8 @@ inline constexpr int usb_timeout_ms = 5000;
 inline constexpr const char* libusb_file_name = "libusb-0.1.so.4";
 
 // The library's functions, resolved by name in this order; a name the library does not export stays missing.
-inline constexpr std::size_t libusb_entry_count = 36;
+// The last two are Linux extensions of libusb 0.1.12, which other builds of the library lack.
+inline constexpr std::size_t libusb_entry_count = 38;
 extern const char* const libusb_entry_names[libusb_entry_count];
 
 // --- Library layer -------------------------------------------------------------------------------------------
@@ -48,6 +49,10 @@ int call_usb_reset(usb_dev_handle* handle);
 int call_usb_find_busses();
 int call_usb_find_devices();
 struct usb_bus* call_usb_get_busses();  // nullptr when missing
+// 0 with the name of the kernel driver bound to the interface in name (length bytes, NUL-terminated); a
+// negative error when none is bound; -2 when missing.
+int call_usb_get_driver_np(usb_dev_handle* handle, int interface, char* name, unsigned int length);
+int call_usb_detach_kernel_driver_np(usb_dev_handle* handle, int interface);  // -2 when missing
 
 // --- Device layer --------------------------------------------------------------------------------------------
 
@@ -58,7 +63,8 @@ void usb_drop_handle();
 // The first device, in bus order, whose descriptor carries the register's vendor and product.
 struct usb_device* usb_find_register();
 usb_dev_handle* usb_open_register();
-// Drops the handle, reloads the library, rescans the busses and opens and claims the register afresh.
+// Drops the handle, reloads the library, rescans the busses and opens and claims the register afresh, after
+// taking interface 0 from a kernel driver that holds it (the virtual COM port's).
 usb_dev_handle* usb_reopen();
 // A failed transfer reopens the device once and repeats itself.
 int usb_link_read(std::uint8_t* buffer, int size);

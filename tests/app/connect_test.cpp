@@ -1,10 +1,22 @@
 // The connect buttons of the main window against the simulated register on a
 // pseudo-terminal and against the fake libusb library.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "fakeusb/fakeusb_control.h"
 #include "link/serial.h"
 #include "link/usb.h"
+#include "ordinary_user.h"
+#include "platform/win/serial.h"
 #include "pty_register.h"
 #include "windows.h"
 
@@ -78,12 +90,123 @@ TEST_F(Connect, ASpeedTheLinkDoesNotOfferCannotConnect) {
   EXPECT_EQ(engine.selects(), 0);
 }
 
-TEST_F(Connect, APortThatCannotBeOpenedCannotConnect) {
-  choose("/dev/no-such-port", "9600", "1");
+// A bare pseudo-terminal: a port that is there and that nobody serves.
+struct Pty {
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+      if (const char* name = ::ptsname(master)) slave = name;
+  }
+  ~Pty() {
+    if (master >= 0) ::close(master);
+  }
+  int master = -1;
+  std::string slave;
+};
+
+// Another program that holds the port: it locks it, or opens it exclusively.
+struct Holder {
+  Holder(const std::string& path, bool exclusive) : fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (fd >= 0) held = exclusive ? ::ioctl(fd, TIOCEXCL) == 0 : ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~Holder() {
+    if (fd >= 0) ::close(fd);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  int fd;
+  bool held = false;
+};
+
+const AnsiString cannot_connect = "Невозможно подключить порт\n"_a;
+
+TEST_F(Connect, APortThatCannotBeOpenedCannotConnectAndTheMessageSaysWhy) {
+  Pty pty;
+  ASSERT_FALSE(pty.slave.empty());
+  auto locker = std::make_unique<Holder>(pty.slave, false);
+  ASSERT_TRUE(locker->held);
+  struct Case {
+    std::string port;
+    AnsiString reason;
+  };
+  for (const Case& c : {
+           Case{"/dev/no-such-port", "Порт /dev/no-such-port не найден."_a},
+           Case{"COM0", "Порт COM0 не найден."_a},
+           Case{"ttyUSB0", "Порт ttyUSB0 не найден."_a},
+           Case{"/dev/null", "Устройство /dev/null не является последовательным портом."_a},
+           Case{pty.slave, "Порт "_a + pty.slave + " занят другой программой."_a},
+       }) {
+    SCOPED_TRACE(c.port);
+    const std::size_t before = script.asked().size();
+    choose(c.port, "9600", "1");
+    Form3->Button3->Click();
+    ASSERT_EQ(script.asked().size(), before + 1);
+    EXPECT_EQ(script.asked().back().text, cannot_connect + c.reason);
+    expect_serial_disconnected();
+    EXPECT_EQ(read_file(ini_path()), "[Communication]\r\n" + stored_ini);
+  }
+
+  // Let go by the other program, the port opens and the select goes out.
+  locker.reset();
+  const std::size_t before = script.asked().size();
   Form3->Button3->Click();
+  EXPECT_EQ(script.asked().size(), before);
+  EXPECT_EQ(Form3->StatusBar1->SimpleText(), no_serial_answer);
+}
+
+// A COM name opens its /dev/ttyS node; one without the port's hardware answers EIO.
+TEST_F(Connect, AComPortWithoutItsHardwareIsNotFound) {
+  static std::string opened;
+  serial_detail::PortCalls calls = serial_detail::system_port_calls;
+  calls.open = [](const char* path) {
+    opened = path;
+    errno = EIO;
+    return -1;
+  };
+  serial_detail::set_port_calls(&calls);
+  choose("COM2", "9600", "1");
+  Form3->Button3->Click();
+  serial_detail::set_port_calls(nullptr);
+  EXPECT_EQ(opened, "/dev/ttyS1");
   ASSERT_EQ(script.asked().size(), 1u);
-  EXPECT_EQ(script.asked()[0].text, "Невозможно подключить порт"_a);
-  expect_serial_disconnected();
+  EXPECT_EQ(script.asked()[0].text, cannot_connect + "Порт COM2 (/dev/ttyS1) не найден."_a);
+}
+
+// Run as an ordinary user, whom the port's mode and another program's exclusive open bind (root passes both).
+TEST_F(Connect, AnOrdinaryUserIsToldWhichGroupTheAccessNeedsAndWhenAnotherProgramHoldsThePort) {
+  if (!test_support::running_as_root())
+    GTEST_SKIP() << "needs root, to give the port away and run as the ordinary user";
+  const group* dialout = ::getgrnam("dialout");
+  if (dialout == nullptr) GTEST_SKIP() << "no group dialout here";
+  const gid_t dialout_gid = dialout->gr_gid;
+  Pty pty;
+  ASSERT_FALSE(pty.slave.empty());
+  const std::string& port = pty.slave;
+  auto connect_as_ordinary_user = [&] {
+    return test_support::as_ordinary_user_text([&]() -> std::string {
+      const std::size_t before = script.asked().size();
+      choose(port, "9600", "1");
+      Form3->Button3->Click();
+      if (script.asked().size() != before + 1) return "no single message";
+      return script.asked().back().text;
+    });
+  };
+
+  ASSERT_EQ(::chown(port.c_str(), 0, dialout_gid), 0);
+  ASSERT_EQ(::chmod(port.c_str(), 0660), 0);
+  auto message = connect_as_ordinary_user();
+  if (!message) GTEST_SKIP() << "cannot run as the ordinary user";
+  EXPECT_EQ(*message, cannot_connect + "Нет доступа к порту "_a + port +
+                          ": нужно членство в группе dialout (после добавления в группу войдите в систему заново)."_a);
+
+  // Where the group has no right either, joining it would not help.
+  ASSERT_EQ(::chmod(port.c_str(), 0600), 0);
+  EXPECT_EQ(connect_as_ordinary_user(), cannot_connect + "Нет доступа к порту "_a + port + "."_a);
+
+  ASSERT_EQ(::chmod(port.c_str(), 0666), 0);
+  const Holder holder(port, true);
+  ASSERT_TRUE(holder.held);
+  EXPECT_EQ(connect_as_ordinary_user(), cannot_connect + "Порт "_a + port + " занят другой программой."_a);
 }
 
 TEST_F(Connect, ARegisterThatAnswersConnectsAndTheChoiceIsStored) {

@@ -249,6 +249,10 @@ TEST_F(UserFiles, FoldersAndFilesOfAnyNameAreReachedByTheirOwnNames) {
     // devices (in /dev/shm, which everyone may write), to the register's terminal.
     const fs::path port = "/dev/shm/порт ü 端口 🔌 " + std::to_string(::getpid());
     fs::remove(port);
+    connect_to(port.string());  // before the link is there: the name is told as well as it can be
+    ASSERT_EQ(script.asked().size(), told + 2);
+    EXPECT_EQ(script.asked().back().text, "Невозможно подключить порт\nПорт /dev/shm/порт ? ?? ? "_a +
+                                              std::to_string(::getpid()) + " не найден."_a);
     fs::create_symlink(pty.slave_path(), port);
     connect_to(port.string());
     EXPECT_EQ(Form3->StatusBar1->SimpleText(), connected);
@@ -268,13 +272,13 @@ TEST_F(UserFiles, FoldersAndFilesOfAnyNameAreReachedByTheirOwnNames) {
     });
     Form53->Button3->Click();
     EXPECT_EQ(read_file(saved), crlf_text(Form53->ListBox2->Items().lines()));
-    EXPECT_EQ(script.asked().size(), told + 2) << "only the first start and the save dialog";
+    EXPECT_EQ(script.asked().size(), told + 3) << "the save dialog, and no message";
 
     // A message names such a file as well as the system's text can.
     fs::remove(header);
     fs::create_directory(header);
     Form53->Button7->Click();
-    ASSERT_EQ(script.asked().size(), told + 3);
+    ASSERT_EQ(script.asked().size(), told + 4);
     EXPECT_EQ(script.asked().back().text, "Не удалось записать файл "_a + shown_root + layout.shown_config_folder +
                                               "/user_files_test.ini: на этом месте папка.\n"
                                               "Строки шапки остались в окне, но в файл не записаны."_a);

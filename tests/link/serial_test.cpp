@@ -5,10 +5,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "link/codepage.h"
+#include "ordinary_user.h"
 #include "platform/win/priority.h"
 #include "serial_line.h"
 
@@ -249,11 +254,54 @@ TEST(SerialPort, RefusesSpeedsAndPortsItCannotUse) {
   EXPECT_EQ(open_port(pty.slave_path().c_str(), 2400), link_status::bad_parameter);
   EXPECT_EQ(open_port(pty.slave_path().c_str(), -9600), link_status::bad_parameter);
   EXPECT_EQ(close_port(), -1);  // nothing was opened
-  for (const char* name : {"/dev/rontavel-no-such-port", "/dev/null", "LPT1", "COM0", "COM", ""}) {
-    EXPECT_EQ(open_port(name, 9600), link_status::port_open_failed) << name;
-    EXPECT_EQ(close_port(), -1) << name;
+  EXPECT_EQ(port_open_error(), 0);
+  struct Case {
+    const char* name;
+    int error;  // why, as the caller learns it
+  };
+  for (const Case& c : {Case{"/dev/rontavel-no-such-port", ENOENT}, Case{"/dev/null", ENOTTY}, Case{"LPT1", ENOENT},
+                        Case{"COM0", ENOENT}, Case{"COM", ENOENT}, Case{"", ENOENT}}) {
+    EXPECT_EQ(open_port(c.name, 9600), link_status::port_open_failed) << c.name;
+    EXPECT_EQ(port_open_error(), c.error) << c.name;
+    EXPECT_EQ(close_port(), -1) << c.name;
   }
   EXPECT_TRUE(pty.received(0, 50).empty());
+}
+
+// While the port is open no other program may use it: one that opens it is refused (the exclusive open binds
+// everyone but root), one that locks it too.
+TEST(SerialPort, AnOpenPortIsHeldAgainstOtherPrograms) {
+  sim::SimRegister reg;
+  sim::PtyRegister pty(reg);
+  const std::string& port = pty.slave_path();
+  ASSERT_EQ(open_port(port.c_str(), 9600), 1);
+  EXPECT_EQ(port_open_error(), 0);
+
+  const int other = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (other >= 0) {  // root passes the exclusive open
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    ::close(other);
+  }
+  if (test_support::running_as_root()) {
+    ASSERT_EQ(::chmod(port.c_str(), 0666), 0);
+    const auto error = test_support::as_ordinary_user([&] {
+      const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+      return fd >= 0 ? 0 : errno;
+    });
+    if (error) {
+      EXPECT_EQ(*error, EBUSY);
+    }
+  }
+  EXPECT_EQ(close_port(), 1);
+
+  // Let go, the port takes a lock again.
+  const int later = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (later >= 0) {
+    EXPECT_EQ(::flock(later, LOCK_EX | LOCK_NB), 0);
+    ::close(later);
+  }
 }
 
 // The waits the port hands to poll, as the port layer sees them.

@@ -184,6 +184,22 @@ TEST_F(UsbExchangeTest, FSleepsInsteadOfWaitingForTheAckAndKeepsTheReplyWithItsL
   EXPECT_EQ(fake().counters().last_read_size, 1500);
 }
 
+// F takes its reply without a CRC check: a read that ends at the CR, or inside the CRC, brings a whole reply.
+TEST_F(UsbExchangeTest, FTakesAReplyThatEndsAtItsCr) {
+  for (const std::size_t cut : {6, 7}) {  // LF "1;3;" CR, and one CRC byte behind it
+    SCOPED_TRACE(cut);
+    fake().new_sim(nullptr);
+    reg = fake().sim();
+    sim::Reply reply = sim::Reply::with_text("1;3;");
+    reply.cut = cut;
+    script('F', 1, reply);
+    const std::size_t before = written().size();
+    EXPECT_EQ(usb_exchange_f(1, "x;", 0, 0), 8);
+    EXPECT_EQ(hex(written_since(before)), hex(cat({opening("F;x;"), ack_run, fb_closing})));
+    EXPECT_EQ(hex(Bytes(reply_buffer, reply_buffer + 6)), "0A 31 3B 33 3B 0D");
+  }
+}
+
 TEST_F(UsbExchangeTest, ArgumentChecksWriteNothing) {
   std::uint8_t out[100];
   const std::string long_data(195, '1');  // "F;" and 195 characters do not fit the 200-byte frame area

@@ -35,16 +35,18 @@ class UsbDeviceTest : public ::testing::Test {
     const int bus = fake().add_bus();
     return fake().add_device(bus, usb_vendor_id, usb_product_id);
   }
-  void inject(const std::vector<std::uint8_t>& chunk) { fake().inject(chunk.data(), static_cast<int>(chunk.size()), 0); }
+  void inject(const std::vector<std::uint8_t>& chunk) {
+    fake().inject(chunk.data(), static_cast<int>(chunk.size()), 0);
+  }
 };
 
 TEST_F(UsbDeviceTest, LoadResolvesTheNamesTheLibraryExportsAndInitialisesIt) {
   load_libusb();
   ASSERT_NE(libusb_module, nullptr);
   EXPECT_EQ(fake().counters().inits, 1);
-  for (const char* name :
-       {"usb_open", "usb_close", "usb_bulk_write", "usb_bulk_read", "usb_set_configuration", "usb_claim_interface",
-        "usb_reset", "usb_init", "usb_find_busses", "usb_find_devices", "usb_get_busses"}) {
+  for (const char* name : {"usb_open", "usb_close", "usb_bulk_write", "usb_bulk_read", "usb_set_configuration",
+                           "usb_claim_interface", "usb_reset", "usb_init", "usb_find_busses", "usb_find_devices",
+                           "usb_get_busses", "usb_get_driver_np", "usb_detach_kernel_driver_np"}) {
     std::size_t i = 0;
     while (i < libusb_entry_count && std::string(libusb_entry_names[i]) != name) ++i;
     ASSERT_LT(i, libusb_entry_count) << name;
@@ -53,6 +55,8 @@ TEST_F(UsbDeviceTest, LoadResolvesTheNamesTheLibraryExportsAndInitialisesIt) {
   // Names of the Windows build only are not exported here and stay missing.
   EXPECT_EQ(libusb_entry_points[18], nullptr);  // usb_reset_ex
   EXPECT_STREQ(libusb_entry_names[35], "usb_free_async");
+  EXPECT_STREQ(libusb_entry_names[36], "usb_get_driver_np");
+  EXPECT_STREQ(libusb_entry_names[37], "usb_detach_kernel_driver_np");
 }
 
 TEST_F(UsbDeviceTest, NoRegisterAttachedLeavesNoHandle) {
@@ -122,6 +126,42 @@ TEST_F(UsbDeviceTest, RefusedConfigurationOrClaimDropsTheHandle) {
     EXPECT_EQ(s.opens, 1);
     EXPECT_EQ(s.open_handles, 0);
   }
+}
+
+// Where the register shows as a virtual COM port, the kernel's driver holds interface 0 from its attach on: the
+// device can be neither configured nor claimed until the driver is detached.
+TEST_F(UsbDeviceTest, AKernelDriverOnInterfaceZeroIsDetachedBeforeTheDeviceIsConfigured) {
+  struct Case {
+    const char* driver;
+    int connected;
+    int detaches;
+    int claims;
+  };
+  for (const Case& c : {Case{"cdc_acm", 1, 1, 1}, Case{"", 1, 0, 1},
+                        // another program's claim through the library is left to it
+                        Case{"usbfs", 0, 0, 0}}) {
+    SCOPED_TRACE(c.driver);
+    usb_handle = nullptr;
+    fake().reset();
+    plug_register();
+    fake().kernel_driver(c.driver);
+    EXPECT_EQ(usb_connect(), c.connected);
+    const fakeusb_stats s = fake().counters();
+    EXPECT_EQ(s.driver_queries, 1);
+    EXPECT_EQ(s.detaches, c.detaches);
+    EXPECT_EQ(s.configurations, 1);
+    EXPECT_EQ(s.claims, c.claims);
+    EXPECT_EQ(s.misuses, 0);  // asked of interface 0 on the open handle
+    EXPECT_EQ(s.open_handles, c.connected);
+  }
+
+  // The exchanges go on over the device taken from the driver.
+  usb_handle = nullptr;
+  fake().reset();
+  plug_register();
+  fake().kernel_driver("cdc_acm");
+  ASSERT_EQ(usb_connect(), 1);
+  EXPECT_EQ(usb_select_device(), 0);
 }
 
 TEST_F(UsbDeviceTest, EveryReopenReloadsTheLibrary) {

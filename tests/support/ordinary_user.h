@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace test_support {
 
@@ -23,5 +24,7 @@ bool running_as_root();
 // and must not throw. Nothing when the child could not drop its privileges
 // or did not return.
 std::optional<int> as_ordinary_user(const std::function<int()>& work);
+// The same for work that reports a text (a message the window showed).
+std::optional<std::string> as_ordinary_user_text(const std::function<std::string()>& work);
 
 }  // namespace test_support

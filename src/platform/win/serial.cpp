@@ -1,15 +1,20 @@
 #include "platform/win/serial.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,19 +38,6 @@ speed_t speed_constant(unsigned baud) {
   }
 }
 
-// "COM3" -> "/dev/ttyS2"; "/dev/..." as given; anything else: empty.
-std::string device_path(std::string_view name) {
-  if (name.starts_with("/dev/")) return std::string(name);
-  if (name.size() < 4 || name.size() > 6 || !name.starts_with("COM")) return {};
-  unsigned n = 0;
-  for (char c : name.substr(3)) {
-    if (c < '0' || c > '9') return {};
-    n = n * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (n == 0) return {};
-  return "/dev/ttyS" + std::to_string(n - 1);
-}
-
 const serial_detail::PortCalls* current_calls = &serial_detail::system_port_calls;
 
 const serial_detail::PortCalls& calls() {
@@ -56,12 +48,20 @@ const serial_detail::PortCalls& calls() {
 
 int open_terminal(const char* path) {
   const int fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (!isatty(fd) || ioctl(fd, TIOCEXCL) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  if (fd < 0) return -1;  // EBUSY: another program opened it exclusively
+  int error = 0;
+  if (!isatty(fd))
+    error = ENOTTY;
+  else if (ioctl(fd, TIOCEXCL) != 0)
+    error = errno;
+  else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    // Some programs lock the port instead of opening it exclusively: it is
+    // theirs all the same, and while it is open here it is this one's.
+    error = errno == EWOULDBLOCK ? EBUSY : errno;
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
 }
 
 bool set_raw_line(int fd, unsigned baud) {
@@ -100,10 +100,18 @@ bool SerialPort::is_supported_baud(unsigned baud) {
 
 bool SerialPort::open(const std::string& name) {
   close();
-  const std::string path = device_path(name);
-  if (path.empty()) return false;
+  const std::string path = serial_device_path(name);
+  if (path.empty()) {
+    open_error_ = ENOENT;
+    return false;
+  }
+  errno = 0;
   const int fd = calls().open(path.c_str());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    open_error_ = errno != 0 ? errno : EIO;  // never a failure without its reason
+    return false;
+  }
+  open_error_ = 0;
   fd_ = fd;
   return true;
 }
@@ -178,6 +186,42 @@ bool SerialPort::close() {
 
 bool SerialPort::discard_input() {
   return is_open() && calls().discard_input(fd_);
+}
+
+std::string serial_device_path(std::string_view name) {
+  if (name.starts_with("/dev/")) return std::string(name);
+  if (name.size() < 4 || name.size() > 6 || !name.starts_with("COM")) return {};
+  unsigned n = 0;
+  for (char c : name.substr(3)) {
+    if (c < '0' || c > '9') return {};
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (n == 0) return {};
+  return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+std::string device_group_to_join(const std::string& path) {
+  struct stat node;
+  if (::stat(path.c_str(), &node) != 0) return {};
+  if ((node.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) return {};
+  if (getegid() == node.st_gid) return {};
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+  const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+  if (count < 0) return {};
+  if (std::find(groups.begin(), groups.begin() + count, node.st_gid) != groups.begin() + count) return {};
+
+  std::vector<char> buffer(1024);
+  for (;;) {
+    group entry;
+    group* found = nullptr;
+    const int error = getgrgid_r(node.st_gid, &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error == 0 && found != nullptr && found->gr_name != nullptr && found->gr_name[0] != '\0') return found->gr_name;
+    return std::to_string(node.st_gid);
+  }
 }
 
 namespace serial_detail {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class SerialPort {
  public:
@@ -18,9 +19,14 @@ class SerialPort {
   SerialPort& operator=(const SerialPort&) = delete;
 
   // "COMn" opens /dev/ttyS(n-1); a name that begins with /dev/ opens that
-  // device. No other process may open it while it is open here.
+  // device. No other process may open it while it is open here, and one that
+  // another program holds is not opened.
   bool open(const std::string& name);
   bool is_open() const { return fd_ >= 0; }
+  // Why the last open failed, as an errno value: ENOENT for a name that is no
+  // port's, ENOTTY for a device that is no terminal, EBUSY for a port that
+  // another program holds (exclusively or under a lock); 0 after a success.
+  int open_error() const { return open_error_; }
 
   // Queue sizes are the driver's own on this platform: accepted and ignored.
   bool set_queues(std::size_t input, std::size_t output);
@@ -50,8 +56,19 @@ class SerialPort {
 
  private:
   int fd_ = -1;
+  int open_error_ = 0;
   unsigned read_timeout_ms_ = 0;
 };
+
+// The device a port name opens: "COM3" -> /dev/ttyS2, a name that begins with
+// /dev/ as given; empty for any other name.
+std::string serial_device_path(std::string_view name);
+
+// The group whose membership would let this process read and write the
+// device node at path: its name, or its number when it has none. Empty when
+// the node's mode gives its group no such right, when the process belongs to
+// the group already, or when the node cannot be examined.
+std::string device_group_to_join(const std::string& path);
 
 namespace serial_detail {
 // The calls through which a port reaches its device, in one table: by default
@@ -59,7 +76,7 @@ namespace serial_detail {
 // system (the wait it hands to poll); a fuzz target may replace them all to
 // play a line without a device.
 struct PortCalls {
-  int (*open)(const char* path);                      // the terminal, unshared; -1 when that fails
+  int (*open)(const char* path);                      // the terminal, unshared; -1 and errno when that fails
   bool (*set_line)(int fd, unsigned baud);            // raw 8N2 at baud; reads that return at once
   bool (*set_modem_line)(int fd, int line, bool on);  // line: TIOCM_DTR or TIOCM_RTS
   int (*poll)(pollfd* fds, nfds_t count, int timeout_ms);

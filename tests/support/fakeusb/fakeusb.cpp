@@ -1,7 +1,9 @@
 // A fake libusb 0.1 for the USB link's tests: the 0.1 functions over the 0.1 structures (a bus list whose
 // devices carry descriptors), with the simulated register behind every device, and control functions for the
 // tests (fakeusb_control.h). Bulk writes feed the register; each bulk read returns one chunk of its output.
-// Nothing here waits: a read with nothing to return times out at once.
+// Nothing here waits: a read with nothing to return times out at once. Built with FAKEUSB_WITHOUT_DRIVER_NP it
+// lacks the two Linux extensions usb_get_driver_np and usb_detach_kernel_driver_np, as other builds of the
+// library do.
 #include <usb.h>
 
 #include <algorithm>
@@ -56,6 +58,7 @@ struct State {
   int fail_writes_result = 0;
   int configuration_result = 0;
   int claim_result = 0;
+  std::string kernel_driver;  // the kernel driver bound to interface 0; empty: none
   int split = 0;
   int flood_length = 0;
   unsigned char flood_byte = 0;
@@ -197,6 +200,8 @@ int usb_set_configuration(usb_dev_handle* handle, int configuration) {
   ++s.stats.configurations;
   if (s.handles.count(handle) == 0 || configuration != 1) return misuse();
   if (s.configuration_result < 0) return s.configuration_result;
+  // The kernel does not configure a device while a driver holds one of its interfaces.
+  if (!s.kernel_driver.empty()) return -EBUSY;
   handle->configured = true;
   return 0;
 }
@@ -206,6 +211,7 @@ int usb_claim_interface(usb_dev_handle* handle, int interface) {
   ++s.stats.claims;
   if (s.handles.count(handle) == 0 || !handle->configured || interface != 0) return misuse();
   if (s.claim_result < 0) return s.claim_result;
+  if (!s.kernel_driver.empty()) return -EBUSY;
   handle->claimed = true;
   return 0;
 }
@@ -278,6 +284,28 @@ int usb_bulk_read(usb_dev_handle* handle, int ep, char* bytes, int size, int tim
   s.partial.erase(s.partial.begin(), s.partial.begin() + static_cast<std::ptrdiff_t>(n));
   return static_cast<int>(n);
 }
+
+#ifndef FAKEUSB_WITHOUT_DRIVER_NP
+int usb_get_driver_np(usb_dev_handle* handle, int interface, char* name, unsigned int length) {
+  State& s = state();
+  ++s.stats.driver_queries;
+  if (s.handles.count(handle) == 0 || interface != 0 || name == nullptr || length == 0) return misuse();
+  if (s.kernel_driver.empty()) return -ENODATA;
+  const std::size_t n = std::min<std::size_t>(s.kernel_driver.size(), length - 1);
+  std::memcpy(name, s.kernel_driver.data(), n);
+  name[n] = '\0';
+  return 0;
+}
+
+int usb_detach_kernel_driver_np(usb_dev_handle* handle, int interface) {
+  State& s = state();
+  if (s.handles.count(handle) == 0 || interface != 0) return misuse();
+  if (s.kernel_driver.empty()) return -ENODATA;
+  s.kernel_driver.clear();
+  ++s.stats.detaches;
+  return 0;
+}
+#endif
 
 // The rest of what the real library exports among the names the link resolves. The link never calls them.
 int usb_get_string(usb_dev_handle*, int, int, char*, size_t) {
@@ -359,6 +387,9 @@ void fakeusb_refuse_configuration(int result) {
 }
 void fakeusb_refuse_claim(int result) {
   state().claim_result = result;
+}
+void fakeusb_kernel_driver(const char* name) {
+  state().kernel_driver = name != nullptr ? name : "";
 }
 void fakeusb_split_replies(int piece) {
   state().split = std::max(piece, 0);

@@ -31,6 +31,8 @@ struct fakeusb_stats {
   int last_read_timeout;   // time-out of the last bulk read
   int last_write_timeout;  // time-out of the last bulk write
   int open_handles;        // handles open right now
+  int driver_queries;      // usb_get_driver_np calls
+  int detaches;            // kernel drivers detached by usb_detach_kernel_driver_np
 };
 
 }  // extern "C"
@@ -51,6 +53,9 @@ struct Control {
   void (*fail_writes)(int count, int result);
   void (*refuse_configuration)(int result);  // usb_set_configuration returns result (0 accepts)
   void (*refuse_claim)(int result);
+  // A kernel driver of this name holds interface 0 of every device, as the virtual COM port's driver does after
+  // attach: the device can be neither configured nor claimed until it is detached. nullptr or "": none.
+  void (*kernel_driver)(const char* name);
   void (*split_replies)(int piece);  // each answer is read in pieces of at most piece bytes (0: whole)
   // From the read after after_reads more reads on, every read returns length bytes of byte (length 0: off).
   void (*flood)(int length, unsigned char byte, int after_reads);
@@ -96,6 +101,7 @@ inline const Control& control() {
     get(r.fail_writes, "fakeusb_fail_writes");
     get(r.refuse_configuration, "fakeusb_refuse_configuration");
     get(r.refuse_claim, "fakeusb_refuse_claim");
+    get(r.kernel_driver, "fakeusb_kernel_driver");
     get(r.split_replies, "fakeusb_split_replies");
     get(r.flood, "fakeusb_flood");
     get(r.inject, "fakeusb_inject");
