@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/About.h"
@@ -24,6 +25,7 @@ AnsiString usb_port_name;
 namespace {
 
 const char* const usb_device_class = "Ports";
+
 const char* const usb_device_description = "STMicroelectronics Virtual COM Port";
 
 // Selects the item that equals the value read from fpinit.ini, or the fallback
@@ -65,9 +67,10 @@ AnsiString select_answer(std::size_t from) {
 }
 
 // Why the port could not be opened, in words the user can act on.
-AnsiString open_failure_reason(const AnsiString& name, int error) {
+AnsiString open_failure_reason(const std::string& name, int error) {
   const std::string path = serial_device_path(name);
-  const AnsiString port = path.empty() || path == name ? name : name + " (" + path + ")";
+  const AnsiString port =
+      rtl::shown_path(name) + (path.empty() || path == name ? AnsiString() : " (" + rtl::shown_path(path) + ")");
   switch (error) {
     case EACCES:
     case EPERM: {
@@ -247,7 +250,7 @@ void TForm3::FormActivate(TObject* Sender) {
     // When the folder does not take the file, the reads below deliver nothing
     // and the defaults are chosen; the message comes again next time. Only a
     // new file is made: a dangling link there is not followed.
-    if (std::FILE* file = std::fopen(rtl::os_path(IniPath).c_str(), "wbx")) std::fclose(file);
+    if (std::FILE* file = std::fopen(IniPath.c_str(), "wbx")) std::fclose(file);
     const char* ini = IniPath.c_str();
     WritePrivateProfileString("CountryMode", "Country code", "0", ini);
     WritePrivateProfileString("Fiscal Printer", "ExtendedTax", "1", ini);
@@ -301,11 +304,12 @@ void TForm3::Button3Click(TObject*) {
   // The select wakes the register whose number the user chose; a number that
   // is no integer stops here, before the port is touched.
   const int device = StrToInt(ComboBox3->Text());
-  const int r = open_port(ComboBox1->Text().c_str(), baud);
+  const int r = open_port(ComboBox1->PathText().c_str(), baud);
   if (r != 1) {
     if (r == link_status::port_setup_failed) close_port();  // opened, but not usable: let it go
     AnsiString message = "Невозможно подключить порт"_a;
-    if (r == link_status::port_open_failed) message += "\n" + open_failure_reason(ComboBox1->Text(), port_open_error());
+    if (r == link_status::port_open_failed)
+      message += "\n" + open_failure_reason(ComboBox1->PathText(), port_open_error());
     ShowMessage(message);
     return;
   }
@@ -321,9 +325,18 @@ void TForm3::Button3Click(TObject*) {
 
   if (s == 0) {
     StatusBar1->SetSimpleText(select_answer(0));
-    WritePrivateProfileString("Communication", "Port", ComboBox1->Text().c_str(), ini);
-    WritePrivateProfileString("Communication", "Speed", ComboBox2->Text().c_str(), ini);
-    WritePrivateProfileString("Communication", "NCase", ComboBox3->Text().c_str(), ini);
+    // The connection stands whether or not the file takes its choice; the
+    // first refusal is told, and the rest is not tried.
+    const std::pair<const char*, AnsiString> choice[] = {
+        {"Port", ComboBox1->Text()}, {"Speed", ComboBox2->Text()}, {"NCase", ComboBox3->Text()}};
+    for (const auto& [key, value] : choice) {
+      if (WritePrivateProfileString("Communication", key, value.c_str(), ini)) continue;
+      const int error = errno;
+      report_write_failure(IniPath, error,
+                           "Подключение установлено, но порт, скорость и номер кассы в файл не записаны: "
+                           "при следующем запуске будут выбраны прежние."_a);
+      break;
+    }
     return;
   }
   close_port();

@@ -205,8 +205,8 @@ class TForm3 : public TForm {
   char CommandTestTitle[300] = {};
   ForForm Command;
   char LogFileName[300] = {};
-  AnsiString ExeDir;
-  AnsiString IniPath;
+  std::string ExeDir;  // the two paths as the file system spells them
+  std::string IniPath;
   AnsiString PriorityLevel;
   AnsiString PriorityElJournal;
   int UkrVersion = 0;

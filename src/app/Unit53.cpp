@@ -2,6 +2,7 @@
 
 #include "app/Attention.h"
 #include "app/Unit1.h"
+#include "app/UserFiles.h"
 #include "platform/rtl/sysutils.h"
 
 TForm53* Form53 = nullptr;
@@ -178,7 +179,12 @@ void TForm53::Button2Click(TObject*) {
 void TForm53::Button3Click(TObject*) {
   SaveDialog1->SetFilter("*.txt");
   SaveDialog1->SetFileName("*.txt");
-  if (SaveDialog1->Execute()) ListBox2->Items().SaveToFile(SaveDialog1->FileName());
+  if (!SaveDialog1->Execute()) return;
+  try {
+    ListBox2->Items().SaveToFile(SaveDialog1->FileName());
+  } catch (const EFileError& e) {
+    report_write_failure(SaveDialog1->FileName(), e.ErrorCode, "Документы остались в окне, но в файл не записаны."_a);
+  }
 }
 
 void TForm53::Button5Click(TObject*) {

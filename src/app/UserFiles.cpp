@@ -13,16 +13,16 @@ const char* const program_folder = "rontavel";
 
 }  // namespace
 
-AnsiString fpinit_path() {
+std::string fpinit_path() {
   return rtl::user_folder(rtl::UserFolder::config, program_folder) + "fpinit.ini";
 }
 
-AnsiString header_settings_path() {
-  const AnsiString settings = ChangeFileExt(Application->ExeName(), ".ini");
+std::string header_settings_path() {
+  const std::string settings = ChangeFileExt(Application->ExeName(), ".ini");
   return rtl::user_folder(rtl::UserFolder::config, program_folder) + settings.substr(settings.rfind('/') + 1);
 }
 
-AnsiString temp_xml_path() {
+std::string temp_xml_path() {
   return rtl::user_folder(rtl::UserFolder::state, program_folder) + "temp.xml";
 }
 
@@ -52,6 +52,8 @@ AnsiString write_failure_reason(int error) {
       return "ошибка ввода-вывода"_a;
     case EBUSY:
       return "файл занят"_a;
+    case EWOULDBLOCK:  // the lock of a settings file, held past the wait
+      return "файл занят другой программой"_a;
     case EINVAL:
       return "недопустимое значение"_a;
     default:
@@ -59,8 +61,8 @@ AnsiString write_failure_reason(int error) {
   }
 }
 
-void report_write_failure(const AnsiString& path, int error, const AnsiString& consequence) {
+void report_write_failure(const std::string& path, int error, const AnsiString& consequence) {
   Application->MessageBox(
-      "Не удалось записать файл "_a + path + ": " + write_failure_reason(error) + ".\n" + consequence,
+      "Не удалось записать файл "_a + rtl::shown_path(path) + ": " + write_failure_reason(error) + ".\n" + consequence,
       Application->Title(), MB_OK | MB_ICONWARNING);
 }

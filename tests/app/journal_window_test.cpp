@@ -124,7 +124,7 @@ TEST_F(JournalWindow, SavesTheRenderedLinesAsTheyStand) {
   script.answer([&](const vcl::ModalRequest& r) {
     filter = r.dialog->Filter();
     offered = r.dialog->FileName();
-    r.dialog->SetFileName(rtl::utf8_to_cp1251(path.string()));
+    r.dialog->SetFileName(path.string());
     return 1;
   });
   Form53->Button3->Click();
@@ -143,9 +143,15 @@ TEST_F(JournalWindow, AFileThatCannotBeWrittenIsReported) {
     r.dialog->SetFileName("/nonexistent-folder/journal.txt");
     return 1;
   });
+  const std::vector<AnsiString> shown = Form53->ListBox2->Items().lines();
   Form53->Button3->Click();
   ASSERT_EQ(script.asked().size(), 2u);
   EXPECT_EQ(script.asked()[1].kind, vcl::ModalKind::message_box);
+  EXPECT_EQ(script.asked()[1].text,
+            "Не удалось записать файл /nonexistent-folder/journal.txt: нет такого файла или папки.\n"
+            "Документы остались в окне, но в файл не записаны."_a);
+  EXPECT_EQ(script.asked()[1].flags, MB_OK | MB_ICONWARNING);
+  EXPECT_EQ(Form53->ListBox2->Items().lines(), shown);
 }
 
 TEST_F(JournalWindow, ClosingShowsTheMainWindowAgain) {

@@ -618,6 +618,25 @@ TEST_F(Render, ZReportWithABadTaxGroupKeepsItsEarlierRows) {
   EXPECT_EQ(error_log(), "'x' is not a valid integer value\r\n");
 }
 
+// An empty CDATA section between two texts keeps them apart: the comment is no
+// text element, so it prints empty; the section is no "#text" either, so it
+// ends the comment's line, and the line after it keeps its place.
+const std::string thanks_split =
+    R"(<L N="1">Дя<![CDATA[]]>кую</L><L N="2">Дякую</L><P N="3" NM="Чай" SM="100" TX="1"></P>)";
+
+TEST_F(Render, AnEmptyCdataSectionBetweenTwoTextsLeavesTheCommentEmpty) {
+  load({receipt(1, thanks_split, R"(NO="5" SM="100")")});
+  const Lines body = body_of(render(TJournalRender::receipts, 5, 5));
+  const Lines expected = {"  ", "  Дякую"_a, row(47, {{1, "  Чай"_a}, {34, "1.00 A"}}), dash};
+  EXPECT_LINES(Lines(body.begin(), body.begin() + 4), expected);
+}
+
+// As the only child the section is the comment's text, and empty: a Null value,
+// which stops the reading as an empty attribute does.
+TEST_F(Render, AnEmptyCdataSectionAloneStopsTheReading) {
+  EXPECT_THROW(load({receipt(1, R"(<L N="1"><![CDATA[]]></L>)", R"(NO="5" SM="100")")}), EVariantTypeCastError);
+}
+
 // ---- the XML test window's renderer ----
 
 TEST_F(TestRender, EmptyJournalAddsNothing) {
@@ -668,6 +687,13 @@ TEST_F(TestRender, TheFirstFailureEndsTheRendering) {
   EXPECT_EQ(numbers_of(lines), (std::vector<std::string>{"00001", "00002"}));
   EXPECT_EQ(lines.back(), "  до"_a);
   EXPECT_FALSE(std::ifstream("error.log").good());
+}
+
+TEST_F(TestRender, AnEmptyCdataSectionBetweenTwoTextsLeavesTheCommentEmpty) {
+  load({receipt(1, thanks_split, R"(NO="5" SM="100")")});
+  const Lines lines = render_all();
+  const Lines expected = {"  ", "  Дякую"_a, row(47, {{1, "  Чай"_a}, {31, "1.00 A"}}), dash};
+  EXPECT_LINES(Lines(lines.begin() + 6, lines.begin() + 10), expected);
 }
 
 TEST_F(TestRender, PlaceInColumnPadsToThirtyFiveAndEndsInThirtyFour) {

@@ -56,8 +56,8 @@ TEST_F(MainWindow, WithoutFpinitIniTellsCreatesItAndChoosesTheDefaults) {
   EXPECT_EQ(Form3->ComboBox1->Text(), "COM1");
   EXPECT_EQ(Form3->ComboBox2->Text(), "9600");
   EXPECT_EQ(Form3->ComboBox3->Text(), "1");
-  EXPECT_EQ(Form3->IniPath, rtl::utf8_to_cp1251(ini_path().string()));
-  EXPECT_EQ(Form3->ExeDir, rtl::utf8_to_cp1251(exe_dir().string()) + "/");
+  EXPECT_EQ(Form3->IniPath, ini_path().string());
+  EXPECT_EQ(Form3->ExeDir, exe_dir().string() + "/");
 
   // One probe step, then the pause; the buttons wait for the end.
   EXPECT_EQ(sleeps, (std::vector<unsigned>{100, 1000}));

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 inline const AnsiString main_caption = "Соединение с РРО вер. 1.29 от 07.06.2017"_a;
 
 inline fs::path exe_dir() {
-  return fs::path(rtl::os_path(executable_path())).parent_path();
+  return fs::path(executable_path()).parent_path();
 }
 
 // The user's folder of one kind: the test's environment names it (see
@@ -38,7 +38,7 @@ inline fs::path exe_dir() {
 inline fs::path user_folder(const char* variable, const char* kind) {
   if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
   const fs::path folder =
-      fs::temp_directory_path() / ("rontavel-" + fs::path(rtl::os_path(executable_path())).filename().string()) / kind;
+      fs::temp_directory_path() / ("rontavel-" + fs::path(executable_path()).filename().string()) / kind;
   ::setenv(variable, folder.c_str(), 1);
   return folder;
 }
@@ -54,7 +54,7 @@ inline fs::path ini_path() {
 }
 // Named after the executable.
 inline fs::path header_ini_path() {
-  return config_folder() / (fs::path(rtl::os_path(executable_path())).filename().string() + ".ini");
+  return config_folder() / (fs::path(executable_path()).filename().string() + ".ini");
 }
 inline fs::path temp_xml_path() {
   return state_folder() / "temp.xml";

@@ -135,7 +135,7 @@ TEST_F(XmlTestWindow, TheOlderStoreLetsValuesPassThatTheJournalWindowStopsAt) {
 TEST_F(XmlTestWindow, SavesTheTraceNotTheRendering) {
   const fs::path path = fs::current_path() / "trace.txt";
   auto choose = [&](const vcl::ModalRequest& r) {
-    r.dialog->SetFileName(rtl::utf8_to_cp1251(path.string()));
+    r.dialog->SetFileName(path.string());
     return 1;
   };
 

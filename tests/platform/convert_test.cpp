@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -266,8 +267,11 @@ TEST(FilePaths, ExtractAndChange) {
   EXPECT_EQ(ChangeFileExt("x.txt", ""), "x");
 }
 
+// Characters that Windows-1251 has, and three kinds that it lacks.
+const char* const unusual_name = "Звіт josé 中文 😀";
+
 TEST(FilePaths, ExecutableAndExistence) {
-  const AnsiString exe = executable_path();
+  const std::string exe = executable_path();
   ASSERT_FALSE(exe.empty());
   EXPECT_EQ(exe.front(), '/');
   EXPECT_TRUE(FileExists(exe));
@@ -276,12 +280,30 @@ TEST(FilePaths, ExecutableAndExistence) {
   EXPECT_FALSE(FileExists(ExtractFilePath(exe) + "no such file"));
 }
 
-TEST(FilePaths, NamesAreWindows1251OnTheWayIn) {
+// The test above, run by a copy of this program in a folder of an unusual name.
+TEST(FilePaths, TheExecutablesPathInAnyCharacters) {
+  namespace fs = std::filesystem;
+  const fs::path self = executable_path();
+  const fs::path folder = self.parent_path() / (std::string(unusual_name) + "-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  std::error_code linked;
+  fs::create_hard_link(self, folder / "convert_test", linked);
+  if (linked) fs::copy_file(self, folder / "convert_test");
+  const std::string command =
+      "'" + (folder / "convert_test").string() + "' --gtest_filter=FilePaths.ExecutableAndExistence >/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  fs::remove_all(folder);
+}
+
+TEST(FilePaths, NamesAreTheFileSystemsOwnBytes) {
   const auto dir = std::filesystem::temp_directory_path() / ("rontavel-paths-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  std::ofstream(dir / "Звіт.txt") << "x";
-  EXPECT_TRUE(FileExists(rtl::utf8_to_cp1251(dir.string()) + "/" + "Звіт.txt"_a));
-  EXPECT_EQ(rtl::os_path("Звіт"_a), "Звіт");
+  std::ofstream(dir / unusual_name) << "x";
+  EXPECT_TRUE(FileExists(dir.string() + "/" + unusual_name));
+  EXPECT_FALSE(FileExists(dir.string() + "/" + rtl::utf8_to_cp1251(unusual_name)));
+  // Shown, the characters that the system's text lacks become "?".
+  EXPECT_EQ(rtl::shown_path("/home/Звіт josé 中文 😀/"), "/home/Звіт jos? ?? ?/"_a);
+  EXPECT_EQ(rtl::shown_path("/home/\xFF/"), "/home/?/");  // no UTF-8
   std::filesystem::remove_all(dir);
 }
 

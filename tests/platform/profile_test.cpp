@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "lock_holder.h"
 #include "ordinary_user.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/sleep.h"
 
 namespace {
 
@@ -271,6 +273,43 @@ TEST_F(Profile, WritersInParallelLoseNoKey) {
       found += get("S", (writer + std::to_string(i)).c_str()) == std::to_string(i);
   EXPECT_EQ(found, 4 * keys_per_writer);
   EXPECT_EQ(files_in_dir(), 1u);
+}
+
+// A lock that another process keeps (a stuck copy of the program, a backup
+// tool, `flock fpinit.ini sleep 600`): the write waits two seconds at most,
+// then fails with the file as it was.
+TEST_F(Profile, ALockHeldByAnotherProcessFailsTheWriteWithinTwoSeconds) {
+  write("[S]\r\nk=old\r\n");
+  struct stat before;
+  ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+  unsigned waited = 0;
+  const Sleeper previous = rtl::set_sleeper([&waited](unsigned ms) { waited += ms; });
+  {
+    const test_support::LockHolder holder(ini);
+    ASSERT_TRUE(holder.holding());
+    errno = 0;
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "new", ini.c_str()));
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_EQ(waited, 2000u);
+    try {
+      TIniFile(ini).WriteString("S", "k", "new");
+      ADD_FAILURE() << "no exception";
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(e.ErrorCode, EWOULDBLOCK);
+    }
+    // Reading takes no lock.
+    EXPECT_EQ(get("S", "k"), "old");
+  }
+  rtl::set_sleeper(previous);
+  struct stat after;
+  ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+  EXPECT_EQ(read(), "[S]\r\nk=old\r\n");
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(files_in_dir(), 1u);
+  // Let go, the lock is the writer's at once.
+  EXPECT_TRUE(WritePrivateProfileString("S", "k", "new", ini.c_str()));
+  EXPECT_EQ(read(), "[S]\r\nk=new\r\n");
 }
 
 TEST_F(Profile, ReplacingKeepsTheModeAndOwnerAndWritesThroughALink) {

@@ -6,12 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
+#include "environment.h"
 #include "ordinary_user.h"
 
 namespace {
@@ -19,26 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using rtl::user_folder;
 using rtl::UserFolder;
-
-// Sets an environment variable (nullptr: unsets it) and puts it back afterwards.
-class Variable {
- public:
-  Variable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    set(value);
-  }
-  ~Variable() { set(old_ ? old_->c_str() : nullptr); }
-  void set(const char* value) const {
-    if (value)
-      ::setenv(name_, value, 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::Variable;
 
 unsigned mode_of(const fs::path& path) {
   struct stat st;
@@ -71,6 +51,22 @@ TEST_F(UserFolders, TheVariablesWhenAbsoluteElseTheDefaultsUnderHome) {
   state.set("");
   EXPECT_EQ(user_folder(UserFolder::config, "rontavel"), r + "/home/.config/rontavel/");
   EXPECT_EQ(user_folder(UserFolder::state, "rontavel"), r + "/home/.local/state/rontavel/");
+}
+
+// Accented Latin, CJK and an emoji, none of which Windows-1251 has: the folder
+// is made, and named to the caller, byte for byte.
+TEST_F(UserFolders, FoldersOfAnyNameAreTheirOwnBytes) {
+  const std::string name = "josé 中文 😀";
+  home.set((root / name).c_str());
+  EXPECT_EQ(user_folder(UserFolder::config, "rontavel"), (root / name).string() + "/.config/rontavel/");
+  EXPECT_TRUE(fs::is_directory(root / name / ".config" / "rontavel"));
+  config.set((root / ("cfg " + name)).c_str());
+  state.set((root / ("st " + name)).c_str());
+  EXPECT_EQ(user_folder(UserFolder::config, "rontavel"), (root / ("cfg " + name)).string() + "/rontavel/");
+  EXPECT_EQ(user_folder(UserFolder::state, "rontavel"), (root / ("st " + name)).string() + "/rontavel/");
+  EXPECT_TRUE(fs::is_directory(root / ("cfg " + name) / "rontavel"));
+  EXPECT_TRUE(fs::is_directory(root / ("st " + name) / "rontavel"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 3) << "no folder of another name";
 }
 
 TEST_F(UserFolders, MissingFoldersAreMadePrivateAndExistingOnesKeepTheirMode) {

@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QTimer>
+#include <filesystem>
+#include <string>
 
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
@@ -566,6 +569,49 @@ TEST_F(Vcl, TheSaveDialogTakesTheScriptsNameAndTheDefaultExtension) {
   ASSERT_TRUE(dialog->Execute());
   EXPECT_EQ(dialog->FileName(), "/tmp/journal.txt");
   EXPECT_FALSE(dialog->Execute());
+}
+
+// The real dialog, answered as a user answers it: the name picked, in
+// characters that Windows-1251 lacks, reaches the caller byte for byte, and the
+// name the program offers reaches the dialog so.
+TEST_F(Vcl, TheSaveDialogGivesAndTakesPathsOfAnyCharacters) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("rontavel-dialog josé 中文 😀 " + std::to_string(QCoreApplication::applicationPid()));
+  std::filesystem::create_directories(folder);
+  auto* dialog = new TSaveDialog(form);
+  dialog->SetDefaultExt("txt");
+  dialog->SetFileName((folder / "старий ü.txt").string());
+  QStringList offered;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) box->reject();  // not expected: fail, do not hang
+    auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+    if (!file_dialog) return;
+    offered = file_dialog->selectedFiles();
+    file_dialog->selectFile(QString::fromStdString((folder / "звіт 报告 🧾").string()));
+    static_cast<QDialog*>(file_dialog)->accept();  // as its Save button does
+  });
+  answer.start(10);
+  ASSERT_TRUE(dialog->Execute());
+  answer.stop();
+  EXPECT_EQ(offered, QStringList(QString::fromStdString((folder / "старий ü.txt").string())));
+  EXPECT_EQ(dialog->FileName(), (folder / "звіт 报告 🧾.txt").string());
+  std::filesystem::remove_all(folder);
+}
+
+// A typed device path keeps every character, as the file system spells it;
+// the box's text is the system's, as well as Windows-1251 can hold it.
+TEST_F(Vcl, AComboBoxGivesItsTextAsAPathOfAnyCharacters) {
+  auto* box = new TComboBox(form, csDropDown);
+  static_cast<QComboBox*>(box->widget())->lineEdit()->setText(QString::fromUtf8("/dev/порт josé 中文 😀"));
+  EXPECT_EQ(box->PathText(), "/dev/порт josé 中文 😀");
+  EXPECT_EQ(box->Text(), "/dev/порт jos? ?? ?"_a);
+  auto* list = new TComboBox(form, csDropDownList);
+  list->Items().Add("COM2");
+  list->SetItemIndex(0);
+  EXPECT_EQ(list->PathText(), "COM2");
 }
 
 TEST_F(Vcl, ApplicationEventsReportTheApplicationTurningActiveAndInactive) {

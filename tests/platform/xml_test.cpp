@@ -159,6 +159,39 @@ TEST(XmlDocument, ShapesTextAndOtherNodesAsTheDomDoes) {
   EXPECT_TRUE(VarIsNull(none.NodeValue()));
 }
 
+// The children of an element as "name[value]" items, "name()" for a Null value.
+std::string children_of(const IXMLNode& element) {
+  std::string shape;
+  const IXMLNodeList children = element.ChildNodes();
+  for (int i = 0; i < children.Count(); ++i) {
+    const Variant value = children.Nodes(i).NodeValue();
+    shape += (i > 0 ? " " : "") + narrow(children.Nodes(i).NodeName()) +
+             (VarIsNull(value) ? AnsiString("()") : "[" + value.to_text() + "]");
+  }
+  return shape;
+}
+
+// An empty CDATA section stands between the texts beside it, as in libxml2's own tree.
+TEST(XmlDocument, AnEmptyCdataSectionIsAChildOfItsOwn) {
+  Parsed p({prolog,
+            "<RQ><L N=\"1\">Дя<![CDATA[]]>кую</L><A><![CDATA[]]></A><B><![CDATA[]]><![CDATA[x]]></B>"
+            "<C>a<![CDATA[]]><![CDATA[]]>b</C><D><![CDATA[x]]><![CDATA[]]>y</D><E><![CDATA[]]>y</E></RQ>"_a});
+  const IXMLNodeList children = p.root().ChildNodes();
+  ASSERT_EQ(children.Count(), 6);
+  const IXMLNode l = children.Nodes(0);
+  EXPECT_EQ(children_of(l), "#text[Дя] #cdata-section() #text[кую]"_a);
+  EXPECT_FALSE(l.IsTextElement());
+  EXPECT_THROW(l.NodeValue(), Exception);
+  const IXMLNode a = children.Nodes(1);
+  EXPECT_EQ(children_of(a), "#cdata-section()");
+  EXPECT_TRUE(a.IsTextElement());
+  EXPECT_TRUE(VarIsNull(a.NodeValue()));
+  EXPECT_EQ(children_of(children.Nodes(2)), "#cdata-section[x]");  // adjacent sections still make one
+  EXPECT_EQ(children_of(children.Nodes(3)), "#text[a] #cdata-section() #text[b]");
+  EXPECT_EQ(children_of(children.Nodes(4)), "#cdata-section[x] #text[y]");
+  EXPECT_EQ(children_of(children.Nodes(5)), "#cdata-section() #text[y]");
+}
+
 TEST(XmlDocument, RefusesOutOfRangeNodesAndValuesOfMixedElements) {
   Parsed p({"<RQ><A>x<B/></A></RQ>"});
   const IXMLNodeList children = p.root().ChildNodes();

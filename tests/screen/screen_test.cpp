@@ -73,7 +73,7 @@ class Display : public ::testing::Environment {
     fs::create_directories(home_);
     setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
     setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
-    fs::remove(fs::path(rtl::os_path(ExtractFilePath(executable_path()))) / "fpinit.ini");
+    fs::remove(fs::path(ExtractFilePath(executable_path())) / "fpinit.ini");
 
     vcl::ModalScript script;  // the first start's message about fpinit.ini
     app_test::create_windows();

@@ -20,9 +20,10 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Built right after the failed call, before anything else can change errno.
-EFileError file_error(const char* what, const AnsiString& path) {
+EFileError file_error(const char* what, const std::string& path) {
   const int error = errno;
-  return EFileError(AnsiString(what) + " \"" + path + "\": " + rtl::utf8_to_cp1251(std::strerror(error)), error);
+  return EFileError(
+      AnsiString(what) + " \"" + rtl::shown_path(path) + "\": " + rtl::utf8_to_cp1251(std::strerror(error)), error);
 }
 
 }  // namespace
@@ -68,8 +69,8 @@ int TStrings::IndexOf(const AnsiString& line) const {
   return -1;
 }
 
-void TStrings::SaveToFile(const AnsiString& path) const {
-  File f(std::fopen(rtl::os_path(path).c_str(), "wb"));
+void TStrings::SaveToFile(const std::string& path) const {
+  File f(std::fopen(path.c_str(), "wb"));
   if (!f) throw file_error("Cannot create file", path);
   for (const AnsiString& line : lines_)
     if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size() || std::fwrite("\r\n", 1, 2, f.get()) != 2)
@@ -78,8 +79,8 @@ void TStrings::SaveToFile(const AnsiString& path) const {
   if (std::fclose(f.release()) != 0) throw file_error("Cannot write file", path);
 }
 
-void TStrings::LoadFromFile(const AnsiString& path) {
-  File f(std::fopen(rtl::os_path(path).c_str(), "rb"));
+void TStrings::LoadFromFile(const std::string& path) {
+  File f(std::fopen(path.c_str(), "rb"));
   if (!f) throw file_error("Cannot open file", path);
   std::string content;
   char chunk[65536];

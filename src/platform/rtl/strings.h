@@ -2,6 +2,7 @@
 // list box can mirror its items without copying them on every line.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/rtl/text.h"
@@ -22,10 +23,11 @@ class TStrings {
   const std::vector<AnsiString>& lines() const { return lines_; }
 
   // Every line followed by CR LF, bytes as they are; a failure raises EFileError.
-  void SaveToFile(const AnsiString& path) const;
+  // The path is the file system's own bytes.
+  void SaveToFile(const std::string& path) const;
   // Lines ended by CR LF, LF or CR; replaces the contents (a cleared, then one inserted per line),
   // but only once the whole file has been read: a failure raises EFileError and changes nothing.
-  void LoadFromFile(const AnsiString& path);
+  void LoadFromFile(const std::string& path);
 
  protected:
   // Each runs after its change, with the index the line now has (inserted, changed) or had (deleted).

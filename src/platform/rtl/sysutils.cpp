@@ -102,31 +102,33 @@ char& char_at(AnsiString& text, int index) {
   return text[static_cast<std::size_t>(index) - 1];
 }
 
-AnsiString ExtractFilePath(const AnsiString& path) {
+// "/" and "." are single bytes in UTF-8 and in every encoding a path may be in,
+// so the byte-wise search finds them.
+std::string ExtractFilePath(const std::string& path) {
   const auto slash = path.rfind('/');
-  return slash == AnsiString::npos ? AnsiString() : path.substr(0, slash + 1);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-AnsiString ChangeFileExt(const AnsiString& path, const AnsiString& extension) {
+std::string ChangeFileExt(const std::string& path, const std::string& extension) {
   const auto dot = path.rfind('.');
   const auto slash = path.rfind('/');
-  if (dot == AnsiString::npos || (slash != AnsiString::npos && dot < slash)) return path + extension;
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + extension;
   return path.substr(0, dot) + extension;
 }
 
-bool FileExists(const AnsiString& path) {
+bool FileExists(const std::string& path) {
   struct stat st;
-  return ::stat(rtl::os_path(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-AnsiString executable_path() {
+std::string executable_path() {
   std::string buffer(256, '\0');
   for (;;) {
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return AnsiString();
+    if (n < 0) return std::string();
     if (static_cast<std::size_t>(n) < buffer.size()) {
       buffer.resize(static_cast<std::size_t>(n));
-      return rtl::utf8_to_cp1251(buffer);
+      return buffer;
     }
     buffer.resize(buffer.size() * 2);
   }
@@ -134,8 +136,8 @@ AnsiString executable_path() {
 
 namespace rtl {
 
-std::string os_path(const AnsiString& path) {
-  return cp1251_to_utf8(path);
+AnsiString shown_path(std::string_view path) {
+  return utf8_to_cp1251(path);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/text.h"
@@ -43,11 +44,13 @@ extern AnsiString LongTimeFormat;
 // an index outside 1..Length raises ERangeError.
 char& char_at(AnsiString& text, int index);
 
-// File paths.
-AnsiString ExtractFilePath(const AnsiString& path);  // folder with its trailing '/'
-AnsiString ChangeFileExt(const AnsiString& path, const AnsiString& extension);
-bool FileExists(const AnsiString& path);
-AnsiString executable_path();  // full path of the running program
+// File paths are the file system's own bytes, whatever characters they hold:
+// they go to the system unchanged and become system text only to be shown
+// (rtl::shown_path).
+std::string ExtractFilePath(const std::string& path);  // folder with its trailing '/'
+std::string ChangeFileExt(const std::string& path, const std::string& extension);
+bool FileExists(const std::string& path);
+std::string executable_path();  // full path of the running program
 
 // Date and time texts. The format letters are the run-time library's: d dd m mm yy yyyy h hh n nn s ss
 // ("m" after an hour means minutes), ampm (12-hour clock), "/" for DateSeparator, text in quotes as it
@@ -57,8 +60,9 @@ AnsiString DateToStr(std::chrono::system_clock::time_point when);  // in ShortDa
 AnsiString TimeToStr(std::chrono::system_clock::time_point when);  // in LongTimeFormat
 
 namespace rtl {
-// A file name of the system (Windows-1251) as the file system spells it (UTF-8).
-std::string os_path(const AnsiString& path);
+// A path as a message shows it: its bytes read as UTF-8, each character that
+// Windows-1251 lacks (and each byte that is no UTF-8) as "?".
+AnsiString shown_path(std::string_view path);
 
 // The current local date and time: a time point whose calendar fields, read as UTC, are the local wall
 // time, so that tests can install a clock without caring for the time zone.

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/sysutils.h"
-
 namespace {
 
 std::string home_folder() {
@@ -53,12 +51,12 @@ void make_folders(const std::string& path) {
 
 namespace rtl {
 
-AnsiString user_folder(UserFolder kind, const AnsiString& program) {
+std::string user_folder(UserFolder kind, std::string_view program) {
   std::string base = base_folder(kind);
   while (!base.empty() && base.back() == '/') base.pop_back();
-  const std::string folder = base + "/" + os_path(program);
+  const std::string folder = base + "/" + std::string(program);
   make_folders(folder);
-  return utf8_to_cp1251(folder) + "/";
+  return folder + "/";
 }
 
 }  // namespace rtl

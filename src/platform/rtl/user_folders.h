@@ -3,7 +3,8 @@
 // runs in the state folder.
 #pragma once
 
-#include "platform/rtl/text.h"
+#include <string>
+#include <string_view>
 
 namespace rtl {
 
@@ -14,9 +15,11 @@ enum class UserFolder {
 
 // The program's folder inside the user's folder of that kind, ending in '/':
 // the variable when it is set to an absolute path, else the default under
-// $HOME (the password database's home when HOME is unset or empty). The
-// folder and its missing parents are created with mode 0700; when that fails
-// the path is returned all the same, and writing into it fails and says why.
-AnsiString user_folder(UserFolder kind, const AnsiString& program);
+// $HOME (the password database's home when HOME is unset or empty). The path
+// is the file system's own bytes, as the environment or the database gives
+// them, whatever characters they hold. The folder and its missing parents are
+// created with mode 0700; when that fails the path is returned all the same,
+// and writing into it fails and says why.
+std::string user_folder(UserFolder kind, std::string_view program);
 
 }  // namespace rtl

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -438,6 +439,11 @@ void TComboBox::SetItemIndex(int index) {
 AnsiString TComboBox::Text() const {
   if (style_ == csDropDownList) return item_index_ >= 0 ? items_->Strings(item_index_) : AnsiString();
   return from_qt(parts_->line()->text());
+}
+
+std::string TComboBox::PathText() const {
+  const QString text = style_ == csDropDownList ? to_qt(Text()) : parts_->line()->text();
+  return QFile::encodeName(text).toStdString();
 }
 
 void TComboBox::SetText(const AnsiString& text) {

@@ -199,6 +199,9 @@ class TComboBox : public TControl {
   void SetItemIndex(int index);
   AnsiString Text() const;
   void SetText(const AnsiString& text);
+  // The text as a path of the file system (a typed device path): its own bytes,
+  // every character kept.
+  std::string PathText() const;
   // Limits what the user types into the edit; text the program puts there, and
   // the text of a picked item, stay whole however long they are.
   void SetMaxLength(int length);

@@ -1,5 +1,6 @@
 #include "platform/vcl/dialogs.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -31,10 +32,10 @@ QString qt_filter(const AnsiString& filter) {
   return filters.join(";;");
 }
 
-bool has_extension(const AnsiString& path) {
+bool has_extension(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::size_t dot = path.find_last_of('.');
-  return dot != AnsiString::npos && (slash == AnsiString::npos || dot > slash);
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash);
 }
 
 }  // namespace
@@ -48,11 +49,12 @@ bool TSaveDialog::Execute() {
   } else {
     Application->Initialize();
     // A name with wildcards is a pattern, not a name to offer.
-    const bool is_pattern = file_name_.find_first_of("*?") != AnsiString::npos;
-    const QString chosen = QFileDialog::getSaveFileName(
-        nullptr, vcl::to_qt(title_), is_pattern ? QString() : vcl::to_qt(file_name_), qt_filter(filter_));
+    const bool is_pattern = file_name_.find_first_of("*?") != std::string::npos;
+    const QString chosen = QFileDialog::getSaveFileName(nullptr, vcl::to_qt(title_),
+                                                        is_pattern ? QString() : QFile::decodeName(file_name_.c_str()),
+                                                        qt_filter(filter_));
     confirmed = !chosen.isEmpty();
-    if (confirmed) file_name_ = vcl::from_qt(chosen);
+    if (confirmed) file_name_ = QFile::encodeName(chosen).toStdString();
   }
   if (confirmed && !default_ext_.empty() && !has_extension(file_name_)) {
     const bool dotted = default_ext_.front() == '.';

@@ -10,8 +10,9 @@ class TSaveDialog : public TComponent {
   // "description|pattern|description|pattern…"; a lone pattern describes itself.
   const AnsiString& Filter() const { return filter_; }
   void SetFilter(const AnsiString& filter) { filter_ = filter; }
-  const AnsiString& FileName() const { return file_name_; }
-  void SetFileName(const AnsiString& name) { file_name_ = name; }
+  // A path as the file system spells it, whatever characters it holds.
+  const std::string& FileName() const { return file_name_; }
+  void SetFileName(const std::string& name) { file_name_ = name; }
   // Added, with a dot, to a chosen name that has no extension.
   const AnsiString& DefaultExt() const { return default_ext_; }
   void SetDefaultExt(const AnsiString& extension) { default_ext_ = extension; }
@@ -23,7 +24,7 @@ class TSaveDialog : public TComponent {
 
  private:
   AnsiString filter_;
-  AnsiString file_name_;
+  std::string file_name_;
   AnsiString default_ext_;
   AnsiString title_;
 };

@@ -357,7 +357,7 @@ bool TApplication::Active() const {
   return QCoreApplication::instance() && QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
-AnsiString TApplication::ExeName() const {
+std::string TApplication::ExeName() const {
   return executable_path();
 }
 

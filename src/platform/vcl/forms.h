@@ -146,8 +146,8 @@ class TApplication : public TComponent {
   // Shows the exception being handled; call it inside a catch block.
   void HandleException();
 
-  // The full path of the running program.
-  AnsiString ExeName() const;
+  // The full path of the running program, as the file system spells it.
+  std::string ExeName() const;
 
   // Destroys the forms (and whatever else the application owns).
   void DestroyForms();

@@ -1,15 +1,19 @@
 #include "platform/win/profile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/sleep.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/sysutils.h"
 
@@ -83,7 +88,7 @@ std::optional<std::string> read_all(int fd) {
 
 // The file's lines without their ends (CR LF, LF or CR); nothing when it is missing or cannot be read.
 std::optional<std::vector<std::string>> read_lines(const char* file) {
-  const Fd fd(::open(rtl::os_path(file).c_str(), O_RDONLY | O_CLOEXEC));
+  const Fd fd(::open(file, O_RDONLY | O_CLOEXEC));
   if (!fd) return std::nullopt;
   const auto content = read_all(fd.get());
   if (!content) return std::nullopt;
@@ -186,12 +191,34 @@ std::optional<std::string> write_target(std::string path) {
   return path;
 }
 
-// The file at target opened for reading and writing under an exclusive lock (flock, which also
-// keeps threads apart), created empty when missing. Opening it for writing is the test of whether the
-// user may write it. Writers take turns on this lock from before they read the file until their new
-// file is renamed in; a writer that waited meanwhile holds the lock of a file that is no longer at the
-// path, and tries again with the one that is. `created` tells that this call made the file.
+// Writers of ours hold a file's lock for milliseconds; one held longer is a
+// stuck program's or a tool's, and the window that asked for the write must
+// not freeze for it: the write waits this long, then fails with EWOULDBLOCK.
+// The pauses between tries are short, because a writer that goes on writing
+// leaves the lock free only between its writes.
+constexpr unsigned lock_wait_ms = 2000;
+constexpr unsigned lock_poll_ms = 1;
+
+// Takes the exclusive lock (flock, which also keeps threads apart) on the open
+// file, pausing while another holds it until `waited` reaches the bound.
+bool lock_exclusive(int fd, unsigned& waited) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || waited >= lock_wait_ms) return false;
+    Sleep(lock_poll_ms);
+    waited += lock_poll_ms;
+  }
+}
+
+// The file at target opened for reading and writing under an exclusive lock,
+// created empty when missing. Opening it for writing is the test of whether
+// the user may write it. Writers take turns on this lock from before they read
+// the file until their new text is in place; a writer that waited meanwhile
+// may hold the lock of a file that a renamed copy has replaced, and tries again
+// with the one at the path. `created` tells that this call made the file.
 Fd open_locked(const std::string& target, bool& created) {
+  unsigned waited = 0;  // over all attempts: the bound is the write's
   for (int attempt = 0; attempt < 1000; ++attempt) {
     created = false;
     constexpr int flags = O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
@@ -203,8 +230,7 @@ Fd open_locked(const std::string& target, bool& created) {
       created = static_cast<bool>(fd);
     }
     if (!fd) return fd;
-    while (::flock(fd.get(), LOCK_EX) != 0)
-      if (errno != EINTR) return Fd();
+    if (!lock_exclusive(fd.get(), waited)) return Fd();
     struct stat held, now;
     if (::fstat(fd.get(), &held) != 0) return Fd();
     if (!S_ISREG(held.st_mode)) {
@@ -217,35 +243,148 @@ Fd open_locked(const std::string& target, bool& created) {
   return Fd();
 }
 
-// Writes the whole file next to the old one, with the old one's mode and owner, and renames it over
-// it: a crash leaves the old file or the new one, never half of either.
-bool replace_file(const std::string& target, const struct stat& old, const std::vector<std::string>& lines) {
-  std::string temp = target + ".XXXXXX";
-  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (!fd) return false;
-  std::string content;
-  for (const std::string& line : lines) content += line + "\r\n";
-  // Root rewriting a user's file leaves it the user's; a user may lack the right to keep its group.
-  bool ok = (::fchown(fd.get(), old.st_uid, old.st_gid) == 0 || errno == EPERM) &&
-            ::fchmod(fd.get(), old.st_mode & 07777) == 0;
-  for (std::size_t done = 0; ok && done < content.size();) {
-    const ssize_t n = ::write(fd.get(), content.data() + done, content.size() - done);
+bool write_all_at_start(int fd, std::string_view text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) errno = EIO;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<std::size_t>(n);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
   }
-  ok = ok && ::fsync(fd.get()) == 0;
-  ok = fd.close() && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
+  return true;
+}
+
+enum class Copy { replaced, failed, cannot_keep_the_file };
+
+// Writes the whole file next to the old one, with the old one's owner, group
+// and mode, and renames it over it: a crash leaves the old file or the new
+// one, never half of either. A copy that would not keep all three (a file of
+// another owner, or of a group that the writer is not in) is not made.
+Copy replace_file(const std::string& target, const struct stat& old, std::string_view text) {
+  std::string temp = target + ".XXXXXX";
+  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (!fd) return Copy::failed;
+  const auto discard = [&temp](Copy result) {
     const int error = errno;
     ::unlink(temp.c_str());
     errno = error;
+    return result;
+  };
+  // Only root may give a file away; the check of what the copy got covers
+  // the rest (a group the writer is not in, a set-group-ID bit dropped).
+  struct stat copy {};
+  if ((::fchown(fd.get(), old.st_uid, old.st_gid) != 0 && errno != EPERM) ||
+      ::fchmod(fd.get(), old.st_mode & 07777) != 0 || ::fstat(fd.get(), &copy) != 0)
+    return discard(Copy::failed);
+  if (copy.st_uid != old.st_uid || copy.st_gid != old.st_gid || (copy.st_mode & 07777) != (old.st_mode & 07777))
+    return discard(Copy::cannot_keep_the_file);
+  bool ok = write_all_at_start(fd.get(), text) && ::fsync(fd.get()) == 0;
+  ok = fd.close() && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  return ok ? Copy::replaced : discard(Copy::failed);
+}
+
+// SIGHUP, SIGTERM and SIGINT (a logout, a shutdown, ^C) held back while a file
+// is rewritten in place, and delivered once it is whole. Blocking them in this
+// thread is not enough where other threads run (Qt's): a signal whose default
+// ends the process is caught for the time, in every thread, and raised again
+// afterwards, so that it still ends the process, only later. The program's
+// own handlers and ignored signals are left as they are.
+constexpr std::array<int, 3> held_signals = {SIGHUP, SIGTERM, SIGINT};
+std::mutex held_mutex;
+int held_count = 0;  // holders in all threads: the first installs, the last restores
+std::array<struct sigaction, held_signals.size()> held_saved;
+volatile std::sig_atomic_t held_caught[held_signals.size()];
+
+void note_held_signal(int signal) {
+  for (std::size_t i = 0; i < held_signals.size(); ++i)
+    if (held_signals[i] == signal) held_caught[i] = 1;
+}
+
+class HeldSignals {
+ public:
+  HeldSignals() {
+    {
+      const std::lock_guard<std::mutex> guard(held_mutex);
+      if (held_count++ == 0) {
+        for (std::size_t i = 0; i < held_signals.size(); ++i) {
+          ::sigaction(held_signals[i], nullptr, &held_saved[i]);
+          if ((held_saved[i].sa_flags & SA_SIGINFO) || held_saved[i].sa_handler != SIG_DFL) continue;
+          struct sigaction catcher {};
+          catcher.sa_handler = note_held_signal;
+          catcher.sa_flags = SA_RESTART;
+          ::sigfillset(&catcher.sa_mask);
+          ::sigaction(held_signals[i], &catcher, nullptr);
+        }
+      }
+    }
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int signal : held_signals) ::sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_BLOCK, &set, &old_mask_);
   }
-  return ok;
+  ~HeldSignals() {
+    const int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);  // what came meanwhile arrives now
+    std::array<bool, held_signals.size()> again{};
+    {
+      const std::lock_guard<std::mutex> guard(held_mutex);
+      if (--held_count == 0) {
+        for (std::size_t i = 0; i < held_signals.size(); ++i) {
+          ::sigaction(held_signals[i], &held_saved[i], nullptr);
+          again[i] = held_caught[i] != 0;
+          held_caught[i] = 0;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < held_signals.size(); ++i)
+      if (again[i]) ::raise(held_signals[i]);
+    errno = error;
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t old_mask_;
+};
+
+// Writes the new text over the old one in the same file, which so keeps its
+// inode, its links, owner, group and mode. The room is reserved first, so that
+// a full disk fails the write before a byte of it changes; should a write fail
+// all the same (a quota, a copy-on-write file system), the old text goes back.
+bool write_in_place(int fd, std::string_view old_text, std::string_view text) {
+  const HeldSignals held;
+  if (text.size() > old_text.size()) {
+    int r;
+    while ((r = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size()))) != 0 && errno == EINTR) {
+    }
+    // A file system that cannot reserve (EOPNOTSUPP) is written unreserved.
+    if (r != 0 && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  }
+  if (write_all_at_start(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0)
+    return true;
+  const int error = errno;
+  if (write_all_at_start(fd, old_text)) ::ftruncate(fd, static_cast<off_t>(old_text.size()));
+  ::fsync(fd);
+  errno = error;
+  return false;
+}
+
+// The renamed copy where it keeps all that the file has; in place, under the
+// lock still held, where the copy would lose the owner, group or mode, or split
+// the file from its other names.
+bool rewrite(const std::string& target, int fd, const struct stat& old, std::string_view old_text,
+             std::string_view text) {
+  if (old.st_nlink > 1) return write_in_place(fd, old_text, text);
+  switch (replace_file(target, old, text)) {
+    case Copy::replaced:
+      return true;
+    case Copy::failed:
+      return false;
+    case Copy::cannot_keep_the_file:
+      break;
+  }
+  return write_in_place(fd, old_text, text);
 }
 
 bool has_line_break(std::string_view s) {
@@ -291,7 +430,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   if (has_line_break(s) || has_line_break(k) || has_line_break(value)) return false;
   if (s.find(']') != std::string_view::npos || k.find('=') != std::string_view::npos || k.empty()) return false;
 
-  const auto target = write_target(rtl::os_path(file));
+  const auto target = write_target(file);
   if (!target) return false;
   bool created;
   const Fd locked = open_locked(*target, created);
@@ -312,7 +451,9 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     lines.push_back("[" + std::string(s) + "]");
     lines.push_back(std::string(k) + "=" + quote_if_needed(value));
   }
-  if (replace_file(*target, old, lines)) return true;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  if (rewrite(*target, locked.get(), old, *content, text)) return true;
   if (created) {  // the empty file this call made goes again
     const int error = errno;
     ::unlink(target->c_str());
@@ -321,7 +462,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   return false;
 }
 
-TIniFile::TIniFile(AnsiString file_name) : file_name_(std::move(file_name)) {}
+TIniFile::TIniFile(std::string file_name) : file_name_(std::move(file_name)) {}
 
 AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
                                 const AnsiString& default_value) const {
@@ -346,7 +487,7 @@ bool TIniFile::ReadBool(const AnsiString& section, const AnsiString& ident, bool
 
 void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) {
   if (!WritePrivateProfileString(section.c_str(), ident.c_str(), value.c_str(), file_name_.c_str()))
-    throw EIniFileException("Unable to write to " + file_name_, errno);
+    throw EIniFileException("Unable to write to " + rtl::shown_path(file_name_), errno);
 }
 
 void TIniFile::WriteInteger(const AnsiString& section, const AnsiString& ident, int value) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/sysutils.h"
 
 namespace {
 
@@ -176,7 +177,8 @@ void attribute_places(xmlParserCtxtPtr ctxt, std::vector<Place>& places) {
 }
 
 // The SAX handlers that build the tree, as libxml2's own tree builder shapes
-// it: adjacent texts (and adjacent CDATA sections) make one node; what stands
+// it: adjacent texts (and adjacent CDATA sections) make one node, an empty
+// CDATA section is a node of its own between the texts beside it; what stands
 // outside the document element is dropped.
 class Builder {
  public:
@@ -305,7 +307,8 @@ class Builder {
   }
 
   void add_text(xml::NodeType type, std::uint32_t name, const xmlChar* ch, int len) {
-    if (open_.empty() || len <= 0) return;
+    // libxml2 reports an empty CDATA section, and never an empty text.
+    if (open_.empty() || len < 0 || (len == 0 && type == xml::NodeType::text)) return;
     const std::string_view bytes(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
     // Nothing lands in the text after the value of a parent's last child but
     // that child's own text, so a run that goes on extends it in place.
@@ -457,12 +460,12 @@ void parse(std::string_view text, xml::Tree& tree) {
   }
 }
 
-std::string read_file(const AnsiString& path) {
-  std::ifstream in(rtl::cp1251_to_utf8(path), std::ios::binary);
-  if (!in) throw Exception("Cannot open file '" + path + "'");
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Exception("Cannot open file '" + rtl::shown_path(path) + "'");
   std::ostringstream content;
   content << in.rdbuf();
-  if (in.bad()) throw Exception("Cannot read file '" + path + "'");
+  if (in.bad()) throw Exception("Cannot read file '" + rtl::shown_path(path) + "'");
   return std::move(content).str();
 }
 
@@ -541,7 +544,7 @@ void TXMLDocument::SetXML(const std::vector<AnsiString>& lines) {
   text_ = std::move(text);
 }
 
-void TXMLDocument::SetFileName(const AnsiString& path) {
+void TXMLDocument::SetFileName(const std::string& path) {
   if (path == file_name_) return;
   if (Active() && loaded_from_file_)
     SetActive(false);

@@ -111,9 +111,10 @@ class TXMLDocument {
   const std::string& XML() const { return text_; }
 
   // A name equal to the current one changes nothing. A new name closes a
-  // document loaded from a file, or drops the text when none is loaded.
-  void SetFileName(const AnsiString& path);
-  const AnsiString& FileName() const { return file_name_; }
+  // document loaded from a file, or drops the text when none is loaded. The
+  // path is the file system's own bytes.
+  void SetFileName(const std::string& path);
+  const std::string& FileName() const { return file_name_; }
 
   // true parses the file (when a name is set) or the text, unless a document
   // is loaded already; a failure raises EXmlParseError and leaves the
@@ -126,7 +127,7 @@ class TXMLDocument {
 
  private:
   std::string text_;
-  AnsiString file_name_;
+  std::string file_name_;
   bool loaded_from_file_ = false;
   xml::Tree tree_;
 };
