@@ -50,7 +50,7 @@ bool TSaveDialog::Execute() {
     // A name with wildcards is a pattern, not a name to offer.
     const bool is_pattern = file_name_.find_first_of("*?") != AnsiString::npos;
     const QString chosen = QFileDialog::getSaveFileName(
-        nullptr, vcl::to_qt(title_), is_pattern ? QString() : vcl::to_qt(file_name_), qt_filter(filter_));
+        vcl::asking_window(), vcl::to_qt(title_), is_pattern ? QString() : vcl::to_qt(file_name_), qt_filter(filter_));
     confirmed = !chosen.isEmpty();
     if (confirmed) file_name_ = vcl::from_qt(chosen);
   }
