@@ -25,6 +25,7 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/qt_text.h"
+#include "widgets.h"
 
 namespace {
 
@@ -41,7 +42,11 @@ void type(QWidget* widget, const QString& text) {
 class Vcl : public ::testing::Test {
  protected:
   void SetUp() override { Application->Initialize(); }
-  void TearDown() override { delete form; }
+  void TearDown() override {
+    delete form;
+    EXPECT_EQ(test_support::widget_count(), widgets_before) << "widgets left after the form was destroyed";
+  }
+  const int widgets_before = test_support::widget_count();
   TForm* form = new TForm(Application);
 };
 
