@@ -5,3 +5,5 @@ target_sources(screen_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/xserver.cpp)
 target_sources(logout_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/xserver.cpp)
 target_compile_definitions(logout_test PRIVATE RONTAVEL_EXE="$<TARGET_FILE:rontavel>")
 add_dependencies(logout_test rontavel)
+# The windows used as a user uses them, with what the window manager is told.
+target_sources(desktop_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/xserver.cpp ${CMAKE_CURRENT_LIST_DIR}/desktop.cpp)
