@@ -72,6 +72,28 @@ bool x_viewable(std::uint32_t window) {
   return viewable;
 }
 
+bool x_popup_shown() {
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection(), xcb_query_tree(connection(), x_root()), nullptr);
+  bool shown = false;
+  if (tree) {
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i) {
+      xcb_get_window_attributes_reply_t* attributes =
+          xcb_get_window_attributes_reply(connection(), xcb_get_window_attributes(connection(), children[i]), nullptr);
+      if (attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+        // Not the window manager's helpers that it keeps beyond the screen.
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), children[i]), nullptr);
+        shown = geometry && geometry->x + geometry->width > 0 && geometry->y + geometry->height > 0;
+        std::free(geometry);
+      }
+      std::free(attributes);
+    }
+  }
+  std::free(tree);
+  return shown;
+}
+
 std::uint32_t x_root() {
   return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
 }

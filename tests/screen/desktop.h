@@ -23,6 +23,9 @@ std::vector<std::string> x_atom_names(std::uint32_t window, const char* property
 std::uint32_t x_transient_for(std::uint32_t window);
 // Whether the window is mapped and all its ancestors are: on the screen.
 bool x_viewable(std::uint32_t window);
+// Whether a window that no window manager frames is on the screen (the
+// window manager's own notes, a menu).
+bool x_popup_shown();
 // The root window, for the desktop properties.
 std::uint32_t x_root();
 // Sets a window's 32-bit property as a client does before mapping.

@@ -22,6 +22,7 @@
 
 // After the simulated register: Qt's "emit" keyword would rename its member.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -199,5 +200,88 @@ INSTANTIATE_TEST_SUITE_P(
                                 screen_test::x_ask_window_manager(x_id(Form53->widget()), "_NET_CLOSE_WINDOW", {0, 2});
                               }}),
     [](const ::testing::TestParamInfo<Leaving>& info) { return info.index == 0 ? "Close" : "CloseBox"; });
+
+// ---- the user on another desktop ----
+
+// While the wait window is out of sight on the desktop the user left, the
+// request paints it without waiting for the window system, number by number.
+TEST_F(OnTheDesktop, ARequestWhileTheUserWorksOnAnotherDesktopWaitsForNothing) {
+  sim::SimRegister reg;
+  sim::PtyRegister pty(reg);
+  reg.load_journal_file(std::string(RONTAVEL_FIXTURES) + "/sample_journal.xml");
+  ASSERT_EQ(open_port(pty.slave_path().c_str(), 115200), 1);
+  Form3->Shape1->SetBrushColor(clLime);
+  Form3->ComboBox3->SetText("1");
+  Form53->Show();
+  ASSERT_TRUE(wait_until_shown(Form53->widget()));
+  Form53->Edit1->SetText("138");
+  Form53->Edit2->SetText("145");
+
+  screen_test::WaitRecorder waits;
+  int waited_before_leaving = -1;
+  bool out_of_sight = false;
+  waits.on_turn = [&] {
+    QWindow* wait_window = Form4->widget()->windowHandle();
+    if (!Form4->Visible() || !wait_window) return;
+    if (waited_before_leaving < 0 && wait_window->isExposed()) {
+      waited_before_leaving = waits.turns_waited();
+      screen_test::x_ask_window_manager(0, "_NET_CURRENT_DESKTOP", {1, 0});
+      // The user has left before the next number: the program hears of it now.
+      const QDeadlineTimer limit(5000);
+      while (wait_window->isExposed() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    }
+    out_of_sight = out_of_sight || (waited_before_leaving >= 0 && !wait_window->isExposed());
+  };
+  Form53->Button1->Click();
+  const int waited = waits.turns_waited() - waited_before_leaving;
+  close_port();
+  Form3->Shape1->SetBrushColor(clRed);
+  screen_test::x_ask_window_manager(0, "_NET_CURRENT_DESKTOP", {0, 0});
+  ASSERT_TRUE(wait_for([] {
+    return screen_test::x_values(screen_test::x_root(), "_NET_CURRENT_DESKTOP") == std::vector<std::uint32_t>{0};
+  }));
+  // The window manager names the desktop it changed to for a moment.
+  ASSERT_TRUE(wait_for([] { return !screen_test::x_popup_shown(); }));
+
+  ASSERT_GE(waited_before_leaving, 0) << "the wait window never came on the screen";
+  ASSERT_TRUE(out_of_sight) << "the wait window stayed in sight";
+  EXPECT_EQ(waited, 0) << "waited " << waited * 10 << " ms for a window out of sight";
+  EXPECT_GT(Form53->ListBox2->Items().Count(), 10) << "the request went on and rendered";
+}
+
+struct OutOfSight {
+  const char* where;
+  std::function<void(QWidget*)> put;  // before the window is shown
+  std::function<void(QWidget*)> back;
+};
+
+class AWindowShownOutOfSight : public OnTheDesktop, public ::testing::WithParamInterface<OutOfSight> {};
+
+TEST_P(AWindowShownOutOfSight, IsPaintedWithoutWaiting) {
+  QWidget* window = Form4->widget();
+  GetParam().put(window);
+  screen_test::WaitRecorder waits;
+  Form4->Show();  // its activation paints it
+  Form4->Update();
+  const int waited = waits.turns_waited();
+  screen_test::x_sync();
+  const bool came_in_sight = window->windowHandle()->isExposed();
+  Form4->Hide();
+  GetParam().back(window);
+  ASSERT_FALSE(came_in_sight) << GetParam().where << ": the window manager showed it";
+  EXPECT_EQ(waited, 0) << GetParam().where << ": waited " << waited * 10 << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhereTheWindowManagerKeepsIt, AWindowShownOutOfSight,
+    ::testing::Values(
+        // A window that asks for a desktop is put there.
+        OutOfSight{"on another desktop",
+                   [](QWidget* window) { screen_test::x_set_cardinal(x_id(window), "_NET_WM_DESKTOP", 1); },
+                   [](QWidget*) {}},
+        OutOfSight{"minimized", [](QWidget* window) { window->setWindowState(Qt::WindowMinimized); },
+                   [](QWidget* window) { window->setWindowState(Qt::WindowNoState); }}),
+    [](const ::testing::TestParamInfo<OutOfSight>& info) { return info.index == 0 ? "OtherDesktop" : "Minimized"; });
 
 }  // namespace
