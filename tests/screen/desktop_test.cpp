@@ -5,6 +5,7 @@
 // dialogs over the window that asks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -283,5 +284,192 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfSight{"minimized", [](QWidget* window) { window->setWindowState(Qt::WindowMinimized); },
                    [](QWidget* window) { window->setWindowState(Qt::WindowNoState); }}),
     [](const ::testing::TestParamInfo<OutOfSight>& info) { return info.index == 0 ? "OtherDesktop" : "Minimized"; });
+
+// ---- modal things, looked at while they are up ----
+
+// Runs `open`, which opens a modal window and waits for its answer; meanwhile
+// `look` sees the window once it is on the screen and then closes it.
+void while_up(const std::function<void()>& open, const std::function<void(QWidget*)>& look) {
+  bool looked = false;
+  // Polled, so that whatever the opening runs before the window comes goes on.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* up = QApplication::activeModalWidget();
+    const QWindow* handle = up ? up->windowHandle() : nullptr;
+    if (!handle || !handle->isExposed() || handle->frameMargins().top() == 0) return;
+    poll.stop();
+    look(up);
+    looked = true;
+    // However it went, the window closes in the end.
+    QTimer::singleShot(0, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->reject();
+      if (Form54->Visible()) Form54->Close();
+    });
+  });
+  poll.start(20);
+  open();
+  EXPECT_TRUE(looked) << "nothing modal came";
+}
+
+// ---- frames ----
+
+// The buttons of a window's frame as it tells the window manager (Motif's
+// hints, which window managers read; openbox also reads the type and the size
+// limits), and what openbox then allows: a fixed window has no maximize to
+// offer. (openbox 3.6 draws its minimize and maximize buttons on every window
+// whatever a window tells; the maximize of a fixed one does nothing.)
+struct Frame {
+  const char* window;
+  std::function<void(const std::function<void(QWidget*)>&)> show;
+  bool minimize;
+  bool maximize;
+  bool sizeable;
+  const char* type;
+};
+
+class Frames : public OnTheDesktop, public ::testing::WithParamInterface<Frame> {};
+
+TEST_P(Frames, TellTheWindowManagerTheButtonsOfTheWindow) {
+  const Frame& frame = GetParam();
+  bool seen = false;
+  frame.show([&](QWidget* window) {
+    ASSERT_TRUE(wait_until_shown(window));
+    seen = true;
+    constexpr std::uint32_t minimize_function = 1 << 3, maximize_function = 1 << 4, close_function = 1 << 5;
+    constexpr std::uint32_t minimize_button = 1 << 5, maximize_button = 1 << 6;
+    const std::vector<std::uint32_t> motif = screen_test::x_values(x_id(window), "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3u);
+    EXPECT_EQ((motif[1] & minimize_function) != 0, frame.minimize) << frame.window << ": minimize";
+    EXPECT_EQ((motif[2] & minimize_button) != 0, frame.minimize) << frame.window << ": minimize button";
+    EXPECT_EQ((motif[1] & maximize_function) != 0, frame.maximize) << frame.window << ": maximize";
+    EXPECT_EQ((motif[2] & maximize_button) != 0, frame.maximize) << frame.window << ": maximize button";
+    EXPECT_NE(motif[1] & close_function, 0u) << frame.window << ": close";
+
+    // WM_NORMAL_HINTS: flags, four unused, the least and the largest size.
+    const std::vector<std::uint32_t> size = screen_test::x_values(x_id(window), "WM_NORMAL_HINTS");
+    ASSERT_GE(size.size(), 9u);
+    constexpr std::uint32_t least = 1 << 4, largest = 1 << 5;
+    const bool fixed = (size[0] & least) && (size[0] & largest) && size[5] == size[7] && size[6] == size[8];
+    EXPECT_EQ(fixed, !frame.sizeable) << frame.window << ": a fixed size";
+
+    const std::vector<std::string> allowed = screen_test::x_atom_names(x_id(window), "_NET_WM_ALLOWED_ACTIONS");
+    auto allows = [&](const char* action) {
+      return std::find(allowed.begin(), allowed.end(), action) != allowed.end();
+    };
+    EXPECT_TRUE(allows("_NET_WM_ACTION_CLOSE")) << frame.window;
+    EXPECT_EQ(allows("_NET_WM_ACTION_RESIZE"), frame.sizeable) << frame.window;
+    if (!frame.sizeable) {
+      EXPECT_FALSE(allows("_NET_WM_ACTION_MAXIMIZE_HORZ")) << frame.window << ": a dead maximize";
+    }
+    if (frame.maximize) {
+      EXPECT_TRUE(allows("_NET_WM_ACTION_MAXIMIZE_HORZ")) << frame.window;
+    }
+
+    const std::vector<std::string> type = screen_test::x_atom_names(x_id(window), "_NET_WM_WINDOW_TYPE");
+    ASSERT_FALSE(type.empty());
+    EXPECT_EQ(type[0], frame.type) << frame.window;
+  });
+  EXPECT_TRUE(seen) << frame.window;
+}
+
+void shown(TForm* form, const std::function<void(QWidget*)>& look) {
+  form->Show();
+  look(form->widget());
+  if (form != Form3) form->Hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfEachWindow, Frames,
+    ::testing::Values(
+        // Tool windows of a fixed size with a minimize box.
+        Frame{"main", [](auto look) { shown(Form3, look); }, true, false, false, "_NET_WM_WINDOW_TYPE_NORMAL"},
+        Frame{"about", [](auto look) { while_up([] { Form3->N5Click(nullptr); }, look); }, true, false, false,
+              "_NET_WM_WINDOW_TYPE_DIALOG"},
+        // A sizeable window with only a close box.
+        Frame{"wait", [](auto look) { shown(Form4, look); }, false, false, true, "_NET_WM_WINDOW_TYPE_NORMAL"},
+        Frame{"journal", [](auto look) { shown(Form53, look); }, true, true, true, "_NET_WM_WINDOW_TYPE_NORMAL"},
+        Frame{"message box",
+              [](auto look) {
+                Form3->Show();
+                while_up([] { ShowMessage("Файл"_a); }, look);
+              },
+              false, false, false, "_NET_WM_WINDOW_TYPE_DIALOG"}),
+    [](const ::testing::TestParamInfo<Frame>& info) {
+      std::string name = info.param.window;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
+
+// ---- Return on a focused button ----
+
+TEST_F(OnTheDesktop, ReturnOnTheAboutWindowsFocusedButtonClosesIt) {
+  Form3->Show();
+  bool closed_by_key = false;
+  while_up([] { Form3->N5Click(nullptr); },
+           [&](QWidget*) {
+             // Tab takes the focus to "Закрыть", the only control that takes it.
+             ASSERT_TRUE(screen_test::xdotool({"key", "--clearmodifiers", "Tab", "Return"}));
+             // "Закрыть" closes it: its loop ends once this look is over.
+             closed_by_key = wait_for([] { return Form54->ModalResult() != mrNone; }, 5000);
+           });
+  EXPECT_TRUE(closed_by_key);
+  EXPECT_FALSE(Form54->Visible());
+}
+
+// ---- boxes and dialogs over the window that asks ----
+
+struct Asking {
+  const char* name;
+  const char* what;
+  std::function<TForm*()> asker;  // the window the box or dialog belongs to
+  std::function<void()> prepare;
+  std::function<void()> open;
+  std::function<void()> after;
+};
+
+class OverTheWindowThatAsks : public OnTheDesktop, public ::testing::WithParamInterface<Asking> {};
+
+TEST_P(OverTheWindowThatAsks, IsTransientForThatWindowOnTheScreen) {
+  const Asking& asking = GetParam();
+  asking.prepare();
+  std::uint32_t transient_for = 0;
+  std::uint32_t asker = 0;
+  bool asker_on_screen = false;
+  while_up(asking.open, [&](QWidget* up) {
+    transient_for = screen_test::x_transient_for(x_id(up));
+    asker = x_id(asking.asker()->widget());
+    asker_on_screen = screen_test::x_viewable(asker);
+  });
+  asking.after();
+  EXPECT_EQ(transient_for, asker) << asking.what;
+  EXPECT_TRUE(asker_on_screen) << asking.what;
+}
+
+const auto nothing = [] {};
+
+INSTANTIATE_TEST_SUITE_P(
+    EachBoxAndDialog, OverTheWindowThatAsks,
+    ::testing::Values(Asking{"About", "About", [] { return static_cast<TForm*>(Form3); }, [] { Form3->Show(); },
+                             [] { Form3->N5Click(nullptr); }, nothing},
+                      Asking{"FpinitMissing", "fpinit.ini missing", [] { return static_cast<TForm*>(Form3); },
+                             [] {
+                               fs::remove(app_test::ini_path());
+                               Form3->Hide();
+                             },
+                             [] { Form3->Show(); }, [] { app_test::write_ini("Port=COM1\r\n"); }},
+                      Asking{"StopReading", "Прервать чтение", [] { return static_cast<TForm*>(Form4); },
+                             [] { Form4->Show(); }, [] { Form4->widget()->close(); },
+                             [] { Form3->AbortReading = false; }},
+                      Asking{"RangeRefused", "a range refused during a request",
+                             [] { return static_cast<TForm*>(Form4); },
+                             [] {
+                               Form53->Show();
+                               Form53->Edit1->SetText("0");
+                             },
+                             [] { Form53->Button1->Click(); }, [] { Form53->Edit1->SetText("1"); }},
+                      Asking{"SaveDialog", "the save dialog", [] { return static_cast<TForm*>(Form53); },
+                             [] { Form53->Show(); }, [] { Form53->Button3->Click(); }, nothing}),
+    [](const ::testing::TestParamInfo<Asking>& info) { return std::string(info.param.name); });
 
 }  // namespace
