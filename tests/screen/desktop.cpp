@@ -22,6 +22,11 @@ namespace screen_test {
 
 namespace {
 
+std::string& setup_failure() {
+  static std::string failure;
+  return failure;
+}
+
 xcb_connection_t* connection() {
   return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
 }
@@ -35,6 +40,38 @@ xcb_atom_t atom(const char* name) {
 }
 
 }  // namespace
+
+void WindowsOnADisplay::SetUp() {
+  try {
+    server_ = std::make_unique<XServer>();
+  } catch (const std::exception& e) {
+    setup_failure() = e.what();
+    return;
+  }
+  setenv("DISPLAY", server_->display().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // The fonts and style a desktop without settings of its own gives.
+  for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_FONT_DPI"})
+    unsetenv(name);
+  home_ = std::filesystem::temp_directory_path() / ("rontavel-screen-home-" + std::to_string(getpid()));
+  setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+  setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
+  windows_.SetUp();
+  app_test::write_ini("Port=COM1\r\nSpeed=9600\r\nNCase=1\r\n");
+}
+
+void WindowsOnADisplay::TearDown() {
+  if (!server_) return;
+  windows_.TearDown();
+  delete QCoreApplication::instance();  // leaves the display before it goes
+  server_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(home_, ignored);
+}
+
+const std::string& WindowsOnADisplay::failure() {
+  return setup_failure();
+}
 
 std::vector<std::uint32_t> x_values(std::uint32_t window, const char* property) {
   xcb_get_property_reply_t* reply = xcb_get_property_reply(

@@ -3,17 +3,40 @@
 // program's waits for the window system.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QRect>
 #include <QTimer>
 #include <cstdint>
-#include <optional>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "../app/windows.h"
+#include "xserver.h"
 
 class QWidget;
 
 namespace screen_test {
+
+// Xvfb and openbox on a display of the test program's own, and the program's
+// windows on it as the start-up creates them, with its files in folders of the
+// test's own and fpinit.ini in place. Without a display every test reports why.
+class WindowsOnADisplay : public ::testing::Environment {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+  // Empty when the display runs.
+  static const std::string& failure();
+
+ private:
+  std::unique_ptr<XServer> server_;
+  app_test::Windows windows_;
+  std::filesystem::path home_;
+};
 
 // A window's property as 32-bit values; empty when it has none.
 std::vector<std::uint32_t> x_values(std::uint32_t window, const char* property);

@@ -38,45 +38,7 @@ namespace fs = std::filesystem;
 using screen_test::wait_for;
 using screen_test::wait_until_shown;
 
-// ---- the display and the program's windows, once for the test program ----
-
-std::string setup_failure;
-
-class Desktop : public ::testing::Environment {
- public:
-  void SetUp() override {
-    try {
-      server_ = std::make_unique<screen_test::XServer>();
-    } catch (const std::exception& e) {
-      setup_failure = e.what();
-      return;
-    }
-    setenv("DISPLAY", server_->display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_FONT_DPI"})
-      unsetenv(name);
-    home_ = fs::temp_directory_path() / ("rontavel-desktop-home-" + std::to_string(getpid()));
-    setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
-    windows_.SetUp();
-    app_test::write_ini("Port=COM1\r\nSpeed=9600\r\nNCase=1\r\n");
-  }
-  void TearDown() override {
-    if (!server_) return;
-    windows_.TearDown();
-    delete QCoreApplication::instance();  // leaves the display before it goes
-    server_.reset();
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
-  }
-
- private:
-  std::unique_ptr<screen_test::XServer> server_;
-  app_test::Windows windows_;
-  fs::path home_;
-};
-
-const auto* const desktop = ::testing::AddGlobalTestEnvironment(new Desktop);
+const auto* const display = ::testing::AddGlobalTestEnvironment(new screen_test::WindowsOnADisplay);
 
 std::uint32_t x_id(QWidget* window) {
   return static_cast<std::uint32_t>(window->winId());
@@ -94,7 +56,7 @@ bool click_at(QPoint point) {
 class OnTheDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(setup_failure.empty()) << setup_failure;
+    ASSERT_TRUE(screen_test::WindowsOnADisplay::failure().empty()) << screen_test::WindowsOnADisplay::failure();
     previous_ = rtl::set_sleeper([this](unsigned ms) {
       sleeps.push_back(ms);
       if (on_sleep) on_sleep(ms);
