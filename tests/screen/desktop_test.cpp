@@ -81,6 +81,9 @@ struct Leaving {
   const char* how;
   std::function<void()> leave;
 };
+void PrintTo(const Leaving& c, std::ostream* os) {
+  *os << c.how;
+}
 
 class BackFromTheJournalWindow : public OnTheDesktop, public ::testing::WithParamInterface<Leaving> {};
 
@@ -218,6 +221,9 @@ struct OutOfSight {
   std::function<void(QWidget*)> put;  // before the window is shown
   std::function<void(QWidget*)> back;
 };
+void PrintTo(const OutOfSight& c, std::ostream* os) {
+  *os << c.where;
+}
 
 class AWindowShownOutOfSight : public OnTheDesktop, public ::testing::WithParamInterface<OutOfSight> {};
 
@@ -289,6 +295,9 @@ struct Frame {
   bool sizeable;
   const char* type;
 };
+void PrintTo(const Frame& c, std::ostream* os) {
+  *os << c.window;
+}
 
 class Frames : public OnTheDesktop, public ::testing::WithParamInterface<Frame> {};
 
@@ -389,6 +398,9 @@ struct Asking {
   std::function<void()> open;
   std::function<void()> after;
 };
+void PrintTo(const Asking& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class OverTheWindowThatAsks : public OnTheDesktop, public ::testing::WithParamInterface<Asking> {};
 

@@ -28,6 +28,9 @@ struct Ending {
   int status;        // the program's exit status
   const char* said;  // a line of its output, or empty
 };
+void PrintTo(const Ending& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class Logout : public ::testing::TestWithParam<Ending> {
  protected:

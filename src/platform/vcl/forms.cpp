@@ -51,20 +51,25 @@ class FormWidget : public QWidget {
 };
 
 namespace {
+// Lists of forms that live as long as the application object: forms may be
+// destroyed after the static objects are (at exit), and they leave the lists.
+std::vector<TForm*>& form_list() {
+  return *new std::vector<TForm*>;
+}
 // The forms, the one shown or activated last first: the first shown one is
 // the window that asks when a box or a dialog opens.
 std::vector<TForm*>& recent_forms() {
-  static std::vector<TForm*> forms;
+  static std::vector<TForm*>& forms = form_list();
   return forms;
 }
 // The forms whose ShowModal runs, the innermost last.
 std::vector<TForm*>& modal_forms() {
-  static std::vector<TForm*> forms;
+  static std::vector<TForm*>& forms = form_list();
   return forms;
 }
 // Shown while a modal form was up: they become active when it goes.
 std::vector<TForm*>& pending_activations() {
-  static std::vector<TForm*> forms;
+  static std::vector<TForm*>& forms = form_list();
   return forms;
 }
 
