@@ -61,14 +61,6 @@ inline std::vector<AnsiString> rendering_of(const std::vector<AnsiString>& xml, 
   return out.lines();
 }
 
-// The windows of the program, created once for the test program.
-class Windows : public ::testing::Environment {
- public:
-  void SetUp() override {
-    vcl::ModalScript script;
-    app_test::create_windows();
-  }
-  void TearDown() override { Application->DestroyForms(); }
-};
+using app_test::Windows;
 
 }  // namespace journal_test

@@ -1,7 +1,10 @@
 // The main window, the About window and the wait window on the offscreen
 // platform, created as the program creates them.
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QWidget>
+#include <functional>
 
 #include "windows.h"
 
@@ -165,6 +168,55 @@ TEST_F(MainWindow, ReturnsFromTheJournalWindowActivateItAgainAndTheVersionStaysS
   EXPECT_EQ(Form3->ComboBox2->Text(), "19200");
   EXPECT_EQ(Form3->ComboBox3->Text(), "5");
   EXPECT_TRUE(Form3->Visible());
+}
+
+// "Закрыть" and the close box: the main window activates once, in full, when
+// the journal window has gone and its loop is over.
+TEST_F(MainWindow, BackFromTheJournalWindowItActivatesOnceTheJournalWindowHasGone) {
+  write_ini("Port=COM3\r\n");
+  const std::vector<std::pair<const char*, std::function<void()>>> leavings = {
+      {"Закрыть", [] { Form53->Button2->Click(); }}, {"the close box", [] { Form53->widget()->close(); }}};
+  for (const auto& [how, leave] : leavings) {
+    sleeps.clear();
+    bool journal_gone_at_pause = false;
+    const Sleeper recording = rtl::set_sleeper([&](unsigned ms) {
+      sleeps.push_back(ms);
+      if (ms == 1000) journal_gone_at_pause = !Form53->Visible() && !Form53->Modal() && Form3->Visible();
+    });
+    script.answer([&](const vcl::ModalRequest&) {
+      leave();
+      EXPECT_TRUE(sleeps.empty()) << how << ": activated under the journal window";
+      return 0;
+    });
+    Form3->N45->Click();
+    rtl::set_sleeper(recording);
+    EXPECT_EQ(sleeps, (std::vector<unsigned>{100, 1000})) << how;
+    EXPECT_TRUE(journal_gone_at_pause) << how;
+    EXPECT_EQ(Form3->Caption(), main_caption) << how;
+  }
+}
+
+// Return and Enter press the focused button of every window.
+TEST_F(MainWindow, ReturnPressesTheFocusedButtonInEveryWindow) {
+  activate();  // its buttons are enabled once it is active
+  int buttons = 0;
+  for (TForm* form : std::initializer_list<TForm*>{Form3, Form53, Form54, Form11}) {
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+      auto* button = dynamic_cast<TButton*>(form->Components(i));
+      if (!button || !button->Visible() || !button->Enabled()) continue;
+      const TNotifyEvent handler = button->OnClick;
+      int pressed = 0;
+      button->OnClick = [&](TObject*) { ++pressed; };
+      for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCoreApplication::sendEvent(button->widget(), &press);
+      }
+      button->OnClick = handler;
+      ++buttons;
+      EXPECT_EQ(pressed, 2) << rtl::cp1251_to_utf8(form->Caption()) << ": " << rtl::cp1251_to_utf8(button->Caption());
+    }
+  }
+  EXPECT_EQ(buttons, 13) << "the visible buttons of the four windows";
 }
 
 TEST_F(MainWindow, TheAboutWindowComesAndGoesWithoutActivatingTheMainWindow) {

@@ -21,6 +21,7 @@
 #include "platform/rtl/sleep.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/modal.h"
+#include "widgets.h"
 
 namespace app_test {
 
@@ -80,10 +81,22 @@ inline void create_windows() {
   CreateApplicationWindows();
 }
 
+// The windows of the program, created once for the test program; when they
+// are destroyed, every widget they made has gone with them.
 class Windows : public ::testing::Environment {
  public:
-  void SetUp() override { create_windows(); }
-  void TearDown() override { Application->DestroyForms(); }
+  void SetUp() override {
+    widgets_before_ = test_support::widget_count();
+    vcl::ModalScript script;  // what creating them may ask
+    create_windows();
+  }
+  void TearDown() override {
+    Application->DestroyForms();
+    EXPECT_EQ(test_support::widget_count(), widgets_before_) << "widgets left after the windows were destroyed";
+  }
+
+ private:
+  int widgets_before_ = 0;
 };
 
 // Each test answers modal things from its script and records the waits.

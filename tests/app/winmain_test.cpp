@@ -33,14 +33,19 @@ class StartUp : public ::testing::Test {
     write_ini("Port=COM3\r\nSpeed=19200\r\nNCase=5\r\n");
     previous_sleeper_ = rtl::set_sleeper([this](unsigned ms) { sleeps.push_back(ms); });
     Application->Initialize();  // the test's timers need the application before WinMain runs
+    widgets_before_ = test_support::widget_count();
   }
-  void TearDown() override { rtl::set_sleeper(previous_sleeper_); }
+  void TearDown() override {
+    rtl::set_sleeper(previous_sleeper_);
+    EXPECT_EQ(test_support::widget_count(), widgets_before_) << "widgets left after the windows were destroyed";
+  }
 
   vcl::ModalScript script;
   std::vector<unsigned> sleeps;
 
  private:
   Sleeper previous_sleeper_;
+  int widgets_before_ = 0;
 };
 
 TEST_F(StartUp, AnExceptionThatLeavesTheLoopIsShownAndWinMainReturnsZero) {

@@ -28,6 +28,7 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/qt_text.h"
+#include "widgets.h"
 
 namespace {
 
@@ -44,7 +45,11 @@ void type(QWidget* widget, const QString& text) {
 class Vcl : public ::testing::Test {
  protected:
   void SetUp() override { Application->Initialize(); }
-  void TearDown() override { delete form; }
+  void TearDown() override {
+    delete form;
+    EXPECT_EQ(test_support::widget_count(), widgets_before) << "widgets left after the form was destroyed";
+  }
+  const int widgets_before = test_support::widget_count();
   TForm* form = new TForm(Application);
 };
 
@@ -169,6 +174,111 @@ TEST_F(Vcl, AFormActivatesWhenShownNotWhenItComesBack) {
   form->Hide();
   form->Show();
   EXPECT_EQ(activations, 2);
+}
+
+// A form shown while a modal one is up waits behind it: it becomes active,
+// once, when the modal form has gone and its loop is over.
+TEST_F(Vcl, AFormShownUnderAModalOneActivatesWhenThatOneHasGone) {
+  vcl::ModalScript script;
+  TForm modal(Application);
+  struct Seen {
+    bool modal_shown = true;
+    bool modal_running = true;
+  };
+  std::vector<Seen> activations;
+  form->OnActivate = [&](TObject*) { activations.push_back({modal.Visible(), modal.Modal()}); };
+  script.answer([&](const vcl::ModalRequest&) {
+    modal.Close();
+    form->Show();
+    form->Show();  // again, as a close handler may
+    EXPECT_TRUE(form->Visible());
+    EXPECT_TRUE(activations.empty()) << "active under the modal form";
+    return 0;
+  });
+  modal.ShowModal();
+  ASSERT_EQ(activations.size(), 1u);
+  EXPECT_FALSE(activations[0].modal_shown);
+  EXPECT_FALSE(activations[0].modal_running);
+
+  // The modal form hidden while it works (a request): a form shown then is active at once.
+  form->Hide();
+  script.answer([&](const vcl::ModalRequest&) {
+    modal.Hide();
+    form->Show();
+    EXPECT_EQ(activations.size(), 2u);
+    form->Hide();
+    return 0;
+  });
+  modal.ShowModal();
+  EXPECT_EQ(activations.size(), 2u) << "a form hidden again before the modal one went";
+}
+
+// Boxes and modal forms open over the form shown or activated last.
+TEST_F(Vcl, BoxesAndModalFormsBelongToTheWindowThatAsks) {
+  form->Show();
+  QWidget* box_parent = nullptr;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    box_parent = box ? box->parentWidget() : nullptr;
+    if (auto* message = qobject_cast<QMessageBox*>(box)) message->reject();
+  });
+  Application->MessageBox("x", "y", MB_OK);
+  EXPECT_EQ(box_parent, form->widget());
+
+  vcl::ModalScript script;
+  TForm over(Application);
+  QWidget* over_parent = nullptr;
+  Qt::WindowType over_type = Qt::Widget;
+  script.answer([&](const vcl::ModalRequest&) {
+    over_parent = over.widget()->parentWidget();
+    over_type = over.widget()->windowType();
+    return 0;
+  });
+  over.ShowModal();
+  EXPECT_EQ(over_parent, form->widget());
+  EXPECT_EQ(over_type, Qt::Dialog);
+  EXPECT_EQ(over.widget()->parentWidget(), nullptr) << "its own window again when it has gone";
+  EXPECT_EQ(over.widget()->windowType(), Qt::Window);
+
+  form->Hide();
+  EXPECT_EQ(vcl::asking_window(), nullptr) << "no form on the screen";
+}
+
+// Return and Enter press a focused button, once however long they are held;
+// a box answers Return with its first button and Esc as its close box.
+TEST_F(Vcl, ReturnAndEnterPressTheFocusedButton) {
+  auto* button = new TButton(form);
+  int pressed = 0;
+  button->OnClick = [&](TObject*) { ++pressed; };
+  auto key = [&](int code, Qt::KeyboardModifiers modifiers, bool repeated) {
+    QKeyEvent press(QEvent::KeyPress, code, modifiers, QString(), repeated);
+    QCoreApplication::sendEvent(button->widget(), &press);
+    QKeyEvent release(QEvent::KeyRelease, code, modifiers, QString(), repeated);
+    QCoreApplication::sendEvent(button->widget(), &release);
+  };
+  form->Show();
+  key(Qt::Key_Return, Qt::NoModifier, false);
+  key(Qt::Key_Enter, Qt::KeypadModifier, false);
+  EXPECT_EQ(pressed, 2);
+  key(Qt::Key_Return, Qt::NoModifier, true);
+  EXPECT_EQ(pressed, 2) << "a held key presses once";
+
+  struct BoxKey {
+    unsigned flags;
+    int key;
+    int answer;
+  };
+  for (const BoxKey& c :
+       {BoxKey{MB_RETRYCANCEL, Qt::Key_Return, IDRETRY}, BoxKey{MB_RETRYCANCEL, Qt::Key_Escape, IDCANCEL},
+        BoxKey{MB_YESNO, Qt::Key_Return, IDYES}, BoxKey{MB_YESNO, Qt::Key_Escape, IDNO}}) {
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+      QCoreApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
+    });
+    EXPECT_EQ(Application->MessageBox("a", "b", c.flags), c.answer) << c.flags << " " << c.key;
+  }
 }
 
 TEST_F(Vcl, AnExceptionLeavingAHandlerIsShownAndTheApplicationGoesOn) {

@@ -44,111 +44,20 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "desktop.h"
 #include "platform/vcl/qt_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// ---- the display and the program's windows, once for the test program ----
+const auto* const display = ::testing::AddGlobalTestEnvironment(new screen_test::WindowsOnADisplay);
 
-std::string setup_failure;  // why there is no display, reported by every test
-
-class Display : public ::testing::Environment {
- public:
-  void SetUp() override {
-    try {
-      server_ = std::make_unique<screen_test::XServer>();
-    } catch (const std::exception& e) {
-      setup_failure = e.what();
-      return;
-    }
-    setenv("DISPLAY", server_->display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // The fonts and style a desktop without settings of its own gives.
-    for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_FONT_DPI"})
-      unsetenv(name);
-    // The program's files go to folders of the test's own.
-    home_ = fs::temp_directory_path() / ("rontavel-screen-home-" + std::to_string(getpid()));
-    fs::create_directories(home_);
-    setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
-    fs::remove(fs::path(ExtractFilePath(executable_path())) / "fpinit.ini");
-
-    vcl::ModalScript script;  // the first start's message about fpinit.ini
-    app_test::create_windows();
-  }
-  void TearDown() override {
-    if (!server_) return;
-    Application->DestroyForms();
-    delete QCoreApplication::instance();  // leaves the display before it goes
-    server_.reset();
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
-  }
-
- private:
-  std::unique_ptr<screen_test::XServer> server_;
-  fs::path home_;
-};
-
-const auto* const display = ::testing::AddGlobalTestEnvironment(new Display);
-
-// ---- waiting for the window system, never for a set time ----
-
-// Lets the program's messages run until `done` holds, for at most a few seconds.
-template <typename Done>
-bool wait_for(Done done, int limit_ms = 10000) {
-  const QDeadlineTimer limit(limit_ms);
-  while (!done()) {
-    if (limit.hasExpired()) return false;
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-// The window on the screen, with its frame from the window manager (as the
-// window system tells it now, not as the widget last heard).
-bool wait_until_shown(QWidget* window) {
-  return wait_for([&] {
-    const QWindow* handle = window->windowHandle();
-    return handle && handle->isExposed() && handle->frameMargins().top() > 0;
-  });
-}
-
-QImage screen_area(const QRect& area) {
-  return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-}
-
-// The area once the screen stopped changing there for a while.
-QImage settled(const QRect& area) {
-  QImage last = screen_area(area);
-  int same = 0;
-  wait_for([&] {
-    const QImage now = screen_area(area);
-    same = now == last ? same + 1 : 0;
-    last = now;
-    return same == 3;
-  });
-  return last;
-}
-
-// The share of the window's pixels that the screen shows otherwise than the
-// window draws itself; an unpainted window shows what was there before it.
-double unpainted_share(QWidget* window) {
-  const QImage own = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QImage shown = QGuiApplication::primaryScreen()
-                           ->grabWindow(window->winId(), 0, 0, own.width(), own.height())
-                           .toImage()
-                           .convertToFormat(QImage::Format_RGB32);
-  if (shown.size() != own.size()) return 1.0;
-  long differing = 0;
-  for (int y = 0; y < own.height(); ++y)
-    for (int x = 0; x < own.width(); ++x) differing += own.pixel(x, y) != shown.pixel(x, y);
-  return static_cast<double>(differing) / (own.width() * own.height());
-}
+using screen_test::screen_area;
+using screen_test::settled;
+using screen_test::unpainted_share;
+using screen_test::wait_for;
+using screen_test::wait_until_shown;
 
 // ---- titles as the window manager draws them ----
 
@@ -276,7 +185,7 @@ void expect_texts_whole(TForm* form) {
 class Screen : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(setup_failure.empty()) << setup_failure;
+    ASSERT_TRUE(screen_test::WindowsOnADisplay::failure().empty()) << screen_test::WindowsOnADisplay::failure();
     previous_ = rtl::set_sleeper([this](unsigned ms) {
       if (on_sleep) on_sleep(ms);
     });
@@ -296,8 +205,8 @@ class Screen : public ::testing::Test {
 TEST_F(Screen, TheMainWindowIsOnTheScreenBeforeItWaits) {
   vcl::ModalScript script;
   // At start, and back from the journal window: the one-second pause of its
-  // activation follows its repaint. The journal window, still shown then,
-  // lies apart: which of the two the window manager keeps above is its own.
+  // activation follows its repaint. (The journal window has gone by then;
+  // desktop_test sees it with both windows where the window manager puts them.)
   std::vector<double> unpainted;
   on_sleep = [&](unsigned ms) {
     if (ms == 1000) unpainted.push_back(unpainted_share(Form3->widget()));

@@ -25,7 +25,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto start_limit = std::chrono::seconds(30);
 
-// The environment of this process with the given variables replaced.
+}  // namespace
+
 std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -39,10 +40,8 @@ std::vector<std::string> environment_with(const std::vector<std::string>& change
   return env;
 }
 
-// Starts a program whose output goes to `log`; `pass_fd`, when given, becomes
-// its descriptor 3. The child is killed when this process ends.
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log,
-            int pass_fd = -1) {
+            int pass_fd) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -68,7 +67,6 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
   _exit(127);
 }
 
-// The end of a log, for a failure's message.
 std::string tail_of(const std::string& log) {
   std::FILE* f = std::fopen(log.c_str(), "rb");
   if (!f) return {};
@@ -78,6 +76,22 @@ std::string tail_of(const std::string& log) {
   std::fclose(f);
   return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
 }
+
+int wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status;
+}
+
+namespace {
 
 bool running(pid_t pid) {
   return waitpid(pid, nullptr, WNOHANG) == 0;
@@ -145,6 +159,13 @@ XServer::XServer() {
 
 XServer::~XServer() {
   stop();
+}
+
+void XServer::kill_server() {
+  if (xvfb_ <= 0) return;
+  kill(xvfb_, SIGKILL);
+  waitpid(xvfb_, nullptr, 0);
+  xvfb_ = -1;
 }
 
 void XServer::stop() {

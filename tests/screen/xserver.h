@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace screen_test {
 
@@ -20,6 +22,8 @@ class XServer {
 
   // ":N", for DISPLAY.
   const std::string& display() const { return display_; }
+  // The X server goes at once, as at a logout; the window manager stays.
+  void kill_server();
 
  private:
   void stop();
@@ -29,5 +33,20 @@ class XServer {
   pid_t xvfb_ = -1;
   pid_t wm_ = -1;
 };
+
+// The environment of this process with the given variables replaced.
+std::vector<std::string> environment_with(const std::vector<std::string>& changes);
+
+// Starts a program whose output goes to `log`; `pass_fd`, when given, becomes
+// its descriptor 3. The child is killed when this process ends.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log,
+            int pass_fd = -1);
+
+// The status of a child (as waitpid tells it) once it ended; -1 when it did
+// not end within `limit` and was killed.
+int wait_for_exit(pid_t pid, std::chrono::milliseconds limit);
+
+// The end of a log, for a failure's message.
+std::string tail_of(const std::string& log);
 
 }  // namespace screen_test

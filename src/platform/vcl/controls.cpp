@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -151,7 +152,22 @@ vcl::Extent TWinControl::design_client() const {
 
 // ---- TButton ----
 
-TButton::TButton(TComponent* owner) : TControl(owner, new QPushButton) {
+namespace {
+// Return and Enter press a focused button, as Space does, in every window.
+class ButtonWidget : public QPushButton {
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      if (!event->isAutoRepeat()) click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+}  // namespace
+
+TButton::TButton(TComponent* owner) : TControl(owner, new ButtonWidget) {
   QObject::connect(static_cast<QPushButton*>(widget()), &QPushButton::clicked, [this] { Click(); });
 }
 

@@ -50,7 +50,7 @@ bool TSaveDialog::Execute() {
     Application->Initialize();
     // A name with wildcards is a pattern, not a name to offer.
     const bool is_pattern = file_name_.find_first_of("*?") != std::string::npos;
-    const QString chosen = QFileDialog::getSaveFileName(nullptr, vcl::to_qt(title_),
+    const QString chosen = QFileDialog::getSaveFileName(vcl::asking_window(), vcl::to_qt(title_),
                                                         is_pattern ? QString() : QFile::decodeName(file_name_.c_str()),
                                                         qt_filter(filter_));
     confirmed = !chosen.isEmpty();

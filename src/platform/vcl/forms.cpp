@@ -18,6 +18,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/qt_text.h"
+#include "platform/vcl/signals.h"
 #include "platform/vcl/window_system.h"
 
 using vcl::from_qt;
@@ -43,7 +44,56 @@ class FormWidget : public QWidget {
     event->ignore();
     if (form) form->close_box();
   }
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && form) form->activated();
+    QWidget::changeEvent(event);
+  }
 };
+
+namespace {
+// Lists of forms that live as long as the application object: forms may be
+// destroyed after the static objects are (at exit), and they leave the lists.
+std::vector<TForm*>& form_list() {
+  return *new std::vector<TForm*>;
+}
+// The forms, the one shown or activated last first: the first shown one is
+// the window that asks when a box or a dialog opens.
+std::vector<TForm*>& recent_forms() {
+  static std::vector<TForm*>& forms = form_list();
+  return forms;
+}
+// The forms whose ShowModal runs, the innermost last.
+std::vector<TForm*>& modal_forms() {
+  static std::vector<TForm*>& forms = form_list();
+  return forms;
+}
+// Shown while a modal form was up: they become active when it goes.
+std::vector<TForm*>& pending_activations() {
+  static std::vector<TForm*>& forms = form_list();
+  return forms;
+}
+
+void forget(std::vector<TForm*>& forms, const TForm* form) {
+  forms.erase(std::remove(forms.begin(), forms.end(), form), forms.end());
+}
+
+// A form shown while a modal form is on the screen stays behind it and
+// inactive until that one goes; the innermost modal form itself is not held.
+bool held_by_modal(const TForm* form) {
+  const std::vector<TForm*>& modal = modal_forms();
+  for (auto it = modal.rbegin(); it != modal.rend(); ++it) {
+    if (*it == form) return false;
+    if ((*it)->Visible()) return true;
+  }
+  return false;
+}
+}  // namespace
+
+QWidget* asking_window(const TForm* except) {
+  for (TForm* form : recent_forms())
+    if (form != except && form->Visible() && form->widget()->isVisible()) return form->widget();
+  return nullptr;
+}
 
 namespace {
 // The client area keeps the controls aligned to its edges when it is resized.
@@ -110,6 +160,12 @@ TForm::~TForm() {
   // The controls go while the window that holds their widgets still stands.
   DestroyComponents();
   frame_->form = nullptr;
+  for (std::vector<TForm*>* forms : {&vcl::recent_forms(), &vcl::modal_forms(), &vcl::pending_activations()})
+    vcl::forget(*forms, this);
+  // A form shown over this one keeps its window.
+  for (QObject* child : frame_->children())
+    if (auto* over = dynamic_cast<vcl::FormWidget*>(child))
+      over->setParent(nullptr, (over->windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
 }
 
 void TForm::AfterConstruction() {
@@ -128,13 +184,16 @@ void TForm::SetCaption(const AnsiString& caption) {
 
 void TForm::apply_window_flags() {
   const bool shown = frame_->isVisible();
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  // A form over the window it was opened from is that window's dialog: window
+  // managers and compositors keep it above that window.
+  const Qt::WindowFlags type = owner_ ? Qt::Dialog : Qt::Window;
+  Qt::WindowFlags flags = type | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (border_icons_ & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (border_icons_ & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
   const bool sizeable = border_style_ == bsSizeable || border_style_ == bsSizeToolWin;
   if (sizeable && (border_icons_ & biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
-  if (border_style_ == bsNone) flags = Qt::Window | Qt::FramelessWindowHint;
-  frame_->setWindowFlags(flags);
+  if (border_style_ == bsNone) flags = type | Qt::FramelessWindowHint;
+  frame_->setParent(owner_, flags);
   frame_->layout()->setSizeConstraint(sizeable ? QLayout::SetDefaultConstraint : QLayout::SetFixedSize);
   if (shown) {
     frame_->show();
@@ -198,7 +257,7 @@ void TForm::SetShowHint(bool show) {
 
 void TForm::SetVisible(bool visible) {
   if (visible == Visible()) {
-    if (visible) vcl::bring_to_front(frame_);
+    if (visible && !vcl::held_by_modal(this)) vcl::bring_to_front(frame_);
     return;
   }
   TControl::SetVisible(visible);
@@ -222,11 +281,42 @@ void TForm::SetVisible(bool visible) {
   }
   frame_->show();
   vcl::window_shown(frame_);
+  activated();
+  // A modal window on the screen keeps it inactive until that window goes.
+  if (vcl::held_by_modal(this)) {
+    vcl::forget(vcl::pending_activations(), this);
+    vcl::pending_activations().push_back(this);
+    return;
+  }
+  activate();
+}
+
+void TForm::activate() {
   vcl::bring_to_front(frame_);
   // The form became active by being shown: this, and only this, runs OnActivate.
   vcl::guarded([this] {
     if (OnActivate) OnActivate(this);
   });
+}
+
+void TForm::activated() {
+  vcl::forget(vcl::recent_forms(), this);
+  vcl::recent_forms().insert(vcl::recent_forms().begin(), this);
+}
+
+void TForm::activate_pending() {
+  std::vector<TForm*>& pending = vcl::pending_activations();
+  std::vector<TForm*> held;
+  while (!pending.empty()) {
+    TForm* form = pending.front();
+    pending.erase(pending.begin());
+    if (!form->Visible()) continue;
+    if (vcl::held_by_modal(form))
+      held.push_back(form);
+    else
+      form->activate();
+  }
+  pending.insert(pending.end(), held.begin(), held.end());
 }
 
 bool TForm::CloseQuery() {
@@ -271,17 +361,39 @@ bool TForm::close_modal() {
 }
 
 int TForm::ShowModal() {
-  struct ModalState {
-    TForm* form;
-    ~ModalState() {
-      form->modal_ = false;
-      form->modal_loop_ = nullptr;
-      if (form->Visible()) form->Hide();
-      form->frame_->setWindowModality(Qt::NonModal);
+  int result = mrNone;
+  {
+    struct ModalState {
+      TForm* form;
+      ~ModalState() {
+        form->modal_ = false;
+        form->modal_loop_ = nullptr;
+        if (form->Visible()) form->Hide();
+        form->frame_->setWindowModality(Qt::NonModal);
+        vcl::forget(vcl::modal_forms(), form);
+        if (form->owner_) {
+          form->owner_ = nullptr;
+          form->apply_window_flags();
+        }
+      }
+    } state{this};
+    modal_result_ = mrNone;
+    modal_ = true;
+    vcl::modal_forms().push_back(this);
+    if (QWidget* owner = vcl::asking_window(this)) {
+      if (Visible()) Hide();
+      owner_ = owner;
+      apply_window_flags();
     }
-  } state{this};
-  modal_result_ = mrNone;
-  modal_ = true;
+    result = run_modal();
+  }
+  // This window has gone and its loop is over: what was shown meanwhile
+  // becomes active now, as the window system hands the focus on.
+  activate_pending();
+  return result;
+}
+
+int TForm::run_modal() {
   if (const vcl::ModalAnswerer& answer = vcl::modal_answerer()) {
     Show();
     const int result = answer({vcl::ModalKind::form, {}, caption_, 0, this, nullptr});
@@ -309,10 +421,10 @@ int TForm::ShowModal() {
 
 // ---- TApplication ----
 
-namespace {
-TApplication the_application;
-}
-TApplication* Application = &the_application;
+// Never destroyed: when the display goes (a logout) the toolkit ends the
+// process, and windows destroyed from a static destructor then would crash
+// it. Run destroys the windows while the toolkit can.
+TApplication* Application = new TApplication;
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
@@ -338,6 +450,8 @@ void TApplication::SetTitle(const AnsiString& title) {
 
 void TApplication::Run() {
   Initialize();
+  // A logout ends the program as closing its main window does.
+  const vcl::EndOnSignals logout([this] { Terminate(); });
   if (main_form_ && !terminated_) main_form_->Show();
   if (!terminated_) QApplication::exec();
   DestroyForms();
@@ -365,7 +479,8 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
   if (const vcl::ModalAnswerer& answer = vcl::modal_answerer())
     return answer({vcl::ModalKind::message_box, text, caption, flags, nullptr, nullptr});
   Initialize();
-  QMessageBox box;
+  // Over the window that asks, which window managers keep it above.
+  QMessageBox box(vcl::asking_window());
   box.setText(to_qt(text));
   box.setWindowTitle(to_qt(caption));
   box.setTextFormat(Qt::PlainText);
@@ -419,6 +534,8 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
     button->setText(to_qt(choice.text));
     if (choice.id == escape) box.setEscapeButton(button);
   }
+  // Return answers with the first button, as the platform's boxes do.
+  box.setDefaultButton(static_cast<QPushButton*>(box.button(choices.front().button)));
   // At least as wide as its caption in the title bar: the caption may be all
   // that tells the user what the box is about.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))

@@ -71,7 +71,11 @@ class TForm : public TWinControl {
   // Grows the scale until each visible text fits; it never shrinks, so that
   // the window does not change size back and forth with its texts.
   void fit();
-  void activated();  // the window system made the form active
+  void activated();  // shown, or made active by the window system: it asks next
+  void activate();   // becomes the active form: OnActivate
+  // Activates the forms shown while a modal form was up, now that none is.
+  static void activate_pending();
+  int run_modal();
   void close_box();  // the user closed the window
   bool close_modal();
 
@@ -86,8 +90,8 @@ class TForm : public TWinControl {
   double scale_x_ = 1.0;
   double scale_y_ = 1.0;
   bool placed_ = false;
-  bool activation_pending_ = false;
   bool modal_ = false;
+  QWidget* owner_ = nullptr;  // the window it is shown over, while modal
   int modal_result_ = mrNone;
   QEventLoop* modal_loop_ = nullptr;
 };
@@ -180,4 +184,8 @@ namespace vcl {
 // Runs an event handler called from the message loop: an exception that
 // leaves it is shown by the application, which goes on.
 void guarded(const std::function<void()>& handler);
+// The window that asks when a box or a dialog opens: the form shown or made
+// active last that is still on the screen (the wait window during a request);
+// none when no form is shown.
+QWidget* asking_window(const TForm* except = nullptr);
 }  // namespace vcl
