@@ -96,7 +96,7 @@ void end(pid_t pid) {
 
 }  // namespace
 
-XServer::XServer() {
+XServer::XServer(const std::string& screen) {
   char folder[] = "/tmp/rontavel-screen-XXXXXX";
   if (!mkdtemp(folder)) throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
   folder_ = folder;
@@ -104,7 +104,7 @@ XServer::XServer() {
     // Xvfb picks a free display number and writes it to descriptor 3.
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+    xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                   environment_with({}), folder_ + "/xvfb.log", pipe_fds[1]);
     close(pipe_fds[1]);
     std::string number;

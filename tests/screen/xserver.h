@@ -13,7 +13,8 @@ class XServer {
  public:
   // Starts both and waits until the window manager runs; throws
   // std::runtime_error with the reason when either cannot start.
-  XServer();
+  // `screen` is the size and depth of the screen, as Xvfb takes it.
+  explicit XServer(const std::string& screen = "1280x1024x24");
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;

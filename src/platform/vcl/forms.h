@@ -52,10 +52,10 @@ class TForm : public TWinControl {
 
   QWidget* client() const override;
 
-  // How much wider and taller than designed the form lays out its controls so
-  // that every text shows whole in the platform's fonts; 1 when all fit.
-  double scale_x() const { return scale_x_; }
-  double scale_y() const { return scale_y_; }
+  // Where the form lays out its design's coordinates, across and down, so that
+  // every text shows whole in the platform's fonts and the form fits its screen.
+  const vcl::Axis& across() const { return across_; }
+  const vcl::Axis& down() const { return down_; }
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnActivate;
@@ -69,8 +69,17 @@ class TForm : public TWinControl {
   void apply_client_size();
   vcl::Extent design_client() const override;
   // Grows the scale until each visible text fits; it never shrinks, so that
-  // the window does not change size back and forth with its texts.
+  // the window does not change size back and forth with its texts. Where the
+  // form would not fit its screen's work area, it gives up room where no text
+  // needs it, first in the controls that scroll.
   void fit();
+  // The client area that fits the screen's work area with the window's frame.
+  vcl::Extent room_on_screen() const;
+  // Puts the window where its position asks, wholly inside the work area as
+  // far as its size allows; its top left corner always is.
+  void place_on_screen(bool centre);
+  // The window system has put the window up and told its frame.
+  void settle();
   void activated();  // the window system made the form active
   void close_box();  // the user closed the window
   bool close_modal();
@@ -83,9 +92,13 @@ class TForm : public TWinControl {
   TPosition position_ = poDesigned;
   int client_width_ = 0;  // design units
   int client_height_ = 0;
-  double scale_x_ = 1.0;
+  double scale_x_ = 1.0;  // the least factors at which every text fits
   double scale_y_ = 1.0;
+  vcl::Axis across_;
+  vcl::Axis down_;
   bool placed_ = false;
+  bool settling_ = false;  // shown, and its frame not yet told
+  bool centring_ = false;  // centred by a guess of its frame, to centre again once it is told
   bool activation_pending_ = false;
   bool modal_ = false;
   int modal_result_ = mrNone;
