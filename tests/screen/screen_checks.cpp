@@ -35,6 +35,18 @@ bool wait_until_shown(QWidget* window) {
   });
 }
 
+bool wait_until_still(QWidget* window) {
+  if (!wait_until_shown(window)) return false;
+  QRect last = window->windowHandle()->frameGeometry();
+  int same = 0;
+  return wait_for([&] {
+    const QRect now = window->windowHandle()->frameGeometry();
+    same = now == last ? same + 1 : 0;
+    last = now;
+    return same == 3;
+  });
+}
+
 QImage screen_area(const QRect& area) {
   return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
@@ -65,21 +77,22 @@ QRect title_bar(QWidget* window) {
 // How wide the window manager draws the window's title: the columns of its
 // title bar that change when the title is blanked. The bar must look the same
 // before and after, or its window became active or inactive meanwhile. (An
-// active title may be drawn with a shadow a pixel to its right.)
+// active title may be drawn with a shadow a pixel to its right.) In the
+// screen's own pixels, which a scaled display has more of than the window.
 int drawn_title_width(QWidget* window) {
   const QString title = window->windowTitle();
-  const QRect bar = title_bar(window);
   for (int attempt = 0; attempt < 5; ++attempt) {
+    const QRect bar = title_bar(window);  // where the window is now
     const QImage with_title = settled(bar);
     window->setWindowTitle(" ");
     QImage blank;
     const bool blanked = wait_for([&] { return (blank = settled(bar)) != with_title; }, 2000);
     window->setWindowTitle(title);
     if (!wait_for([&] { return settled(bar) == with_title; }, 2000) || !blanked) continue;
-    int first = bar.width();
+    int first = with_title.width();
     int last = -1;
-    for (int x = 0; x < bar.width(); ++x)
-      for (int y = 0; y < bar.height(); ++y)
+    for (int x = 0; x < with_title.width(); ++x)
+      for (int y = 0; y < with_title.height(); ++y)
         if (with_title.pixel(x, y) != blank.pixel(x, y)) {
           first = std::min(first, x);
           last = std::max(last, x);
@@ -94,7 +107,7 @@ int drawn_title_width(QWidget* window) {
 int full_title_width(const QString& title) {
   QWidget wide;
   wide.setWindowTitle(title);
-  wide.resize(1200, 40);
+  wide.resize(std::min(1200, QGuiApplication::primaryScreen()->availableGeometry().width() - 20), 40);
   wide.show();
   EXPECT_TRUE(wait_until_shown(&wide));
   const int width = drawn_title_width(&wide);

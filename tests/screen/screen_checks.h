@@ -32,6 +32,9 @@ bool wait_for(Done done, int limit_ms = 10000) {
 // The window on the screen, with its frame from the window manager (as the
 // window system tells it now, not as the widget last heard).
 bool wait_until_shown(QWidget* window);
+// Shown, and its frame stopped moving for a while: the program and the window
+// manager are done placing it.
+bool wait_until_still(QWidget* window);
 
 // What the screen shows in the area, now and once it stopped changing there.
 QImage screen_area(const QRect& area);

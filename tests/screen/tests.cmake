@@ -1,3 +1,22 @@
-# The windows on a real X server: the program starts Xvfb and openbox on a free
+# The windows on a real X server: each program starts Xvfb and openbox on a free
 # display of its own and stops them again, also when a test fails.
-target_sources(screen_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/xserver.cpp)
+foreach(program screen_test scaled_screen_test)
+  target_sources(${program} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/xserver.cpp ${CMAKE_CURRENT_LIST_DIR}/screen_checks.cpp)
+endforeach()
+
+# The panel of scaled_screen_test is a window of its own, made through xcb.
+target_link_libraries(scaled_screen_test PRIVATE xcb)
+# Besides its run on the default screen, the screens and scales that users run
+# and a larger application font.
+foreach(run "1366x768:120" "1920x1080:144" "1280x900:144")
+  string(REPLACE ":" ";" parts ${run})
+  list(GET parts 0 size)
+  list(GET parts 1 dpi)
+  set(name scaled_screen_test_${size}_dpi${dpi})
+  add_test(NAME ${name} COMMAND scaled_screen_test)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;${RONTAVEL_SANITIZER_ENV};LD_LIBRARY_PATH=${RONTAVEL_FAKE_USB_DIR};RONTAVEL_SCREEN=${size}x24;QT_FONT_DPI=${dpi}")
+endforeach()
+add_test(NAME scaled_screen_test_large_font COMMAND scaled_screen_test)
+set_tests_properties(scaled_screen_test_large_font PROPERTIES TIMEOUT 300 ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen;${RONTAVEL_SANITIZER_ENV};LD_LIBRARY_PATH=${RONTAVEL_FAKE_USB_DIR};RONTAVEL_FONT_POINTS=14")

@@ -49,7 +49,7 @@ namespace {
 struct Span {
   int from;
   int to;
-  int need;  // pixels; 0 when no text decides
+  int need;                                    // pixels; 0 when no text decides
   enum Kind { fixed, yielding, holder } kind;  // a holder only holds other controls (and its caption)
 };
 
@@ -218,12 +218,10 @@ void TForm::fit() {
     auto kind = [&](unsigned side) {
       return text.holder ? vcl::Span::holder : (text.yields & side) ? vcl::Span::yielding : vcl::Span::fixed;
     };
-    const int need_x = (text.yields & vcl::across)
-                           ? std::min<int>(text.need.width, std::floor(text.across * scale_x_))
-                           : text.need.width;
-    const int need_y = (text.yields & vcl::down)
-                           ? std::min<int>(text.need.height, std::floor(at.height * scale_y_))
-                           : text.need.height;
+    const int need_x = (text.yields & vcl::across) ? std::min<int>(text.need.width, std::floor(text.across * scale_x_))
+                                                   : text.need.width;
+    const int need_y = (text.yields & vcl::down) ? std::min<int>(text.need.height, std::floor(at.height * scale_y_))
+                                                 : text.need.height;
     spans_x.push_back({at.left, at.left + text.across, need_x, kind(vcl::across)});
     spans_y.push_back({at.top, at.top + at.height, need_y, kind(vcl::down)});
   }

@@ -258,8 +258,7 @@ vcl::Extent TForm::room_on_screen() const {
 
 void TForm::place_on_screen(bool centre) {
   const QScreen* screen = frame_->screen();
-  if (!screen || (frame_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-    return;
+  if (!screen || (frame_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
   const QRect area = screen->availableGeometry();
   const QMargins frame = vcl::frame_margins(frame_);
   const QWindow* handle = frame_->windowHandle();
@@ -267,8 +266,8 @@ void TForm::place_on_screen(bool centre) {
   const bool framed = handle && !handle->frameMargins().isNull();
   const QSize outer = frame_->size().grownBy(frame);
   const QPoint now = framed ? handle->frameGeometry().topLeft() : frame_->pos() - QPoint(frame.left(), frame.top());
-  QPoint at = centre ? area.topLeft() + QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2)
-                     : now;
+  QPoint at =
+      centre ? area.topLeft() + QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2) : now;
   at.setX(std::max(area.left(), std::min(at.x(), area.left() + area.width() - outer.width())));
   at.setY(std::max(area.top(), std::min(at.y(), area.top() + area.height() - outer.height())));
   if (at == now) return;
