@@ -559,6 +559,7 @@ void TComboBox::item_inserted(int index) {
   });
   if (item_index_ >= index) ++item_index_;
   show_index();
+  if (style_ != csSimple) text_changed();  // a drop-down box shows each item whole
 }
 
 void TComboBox::item_deleted(int index) {
@@ -580,6 +581,7 @@ void TComboBox::item_changed(int index) {
   if (parts_->combo) {
     const QSignalBlocker block(parts_->combo);
     parts_->combo->setItemText(index, text);
+    text_changed();
   } else {
     parts_->list->item(index)->setText(text);
   }
