@@ -155,4 +155,60 @@ void XServer::stop() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
+Weston::Weston(int width, int height) {
+  char folder[] = "/tmp/rontavel-weston-XXXXXX";  // made private (0700), as a runtime folder must be
+  if (!mkdtemp(folder)) throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+  folder_ = folder;
+  socket_ = "wayland-rontavel-" + std::to_string(getpid());
+  try {
+    const std::string config = folder_ + "/weston.ini";
+    if (std::FILE* f = std::fopen(config.c_str(), "w")) {
+      std::fputs(
+          "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\nbackground-color=0xff404040\n"
+          "animation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\n",
+          f);
+      std::fclose(f);
+    }
+    // --debug lets the screenshooter take pictures.
+    weston_ = spawn(
+        {"weston", "--backend=headless-backend.so", "--use-pixman", "--socket=" + socket_,
+         "--width=" + std::to_string(width), "--height=" + std::to_string(height), "--debug", "--config=" + config},
+        environment_with({"XDG_RUNTIME_DIR=" + folder_}), folder_ + "/weston.log");
+    const auto limit = Clock::now() + start_limit;
+    while (!std::filesystem::exists(folder_ + "/" + socket_)) {
+      if (!running(weston_) || Clock::now() > limit)
+        throw std::runtime_error("weston did not start (is the weston package installed?):\n" +
+                                 tail_of(folder_ + "/weston.log"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+Weston::~Weston() {
+  stop();
+}
+
+std::string Weston::screenshot() {
+  const std::string shot = folder_ + "/shot-" + std::to_string(++shots_);
+  std::filesystem::create_directory(shot);
+  // The screenshooter writes into the folder it runs in.
+  const pid_t taker = spawn({"sh", "-c", "cd '" + shot + "' && exec weston-screenshooter"},
+                            environment_with({"XDG_RUNTIME_DIR=" + folder_, "WAYLAND_DISPLAY=" + socket_}),
+                            folder_ + "/screenshooter.log");
+  waitpid(taker, nullptr, 0);
+  for (const auto& entry : std::filesystem::directory_iterator(shot))
+    if (entry.path().extension() == ".png") return entry.path().string();
+  return {};
+}
+
+void Weston::stop() {
+  end(weston_);
+  weston_ = -1;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
 }  // namespace screen_test

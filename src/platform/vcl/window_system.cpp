@@ -104,14 +104,18 @@ bool qt_may_draw_title_bars() {
 }
 
 // Qt's own title bar (its "bradient" decoration) over a frame 3 pixels wide
-// on each side: the title in the application's font at 14 pixels, centred over
-// the whole bar and drawn only up to 5 pixels before the minimize, maximize and
-// close buttons, which every window has (18 pixels each, 5 apart, 8 from the
-// bar's right end). Centred, the title keeps those 77 pixels on both sides.
+// on each side: the title drawn in the application's font at 14 pixels, up to
+// 5 pixels before the minimize, maximize and close buttons, which every window
+// has (18 pixels each, 5 apart, 8 from the bar's right end). The title is
+// centred over the whole bar by its width in the application's font as it
+// stands, so the larger face runs on to the right by the difference; the
+// 77 pixels before the bar's end are kept on the left as well.
 int qt_title_bar_width(const QString& title) {
   QFont font = QGuiApplication::font();
   font.setPixelSize(14);
-  const int text = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(title)));
+  const double drawn = QFontMetricsF(font).horizontalAdvance(title);
+  const double centred = QFontMetricsF(QGuiApplication::font()).horizontalAdvance(title);
+  const int text = static_cast<int>(std::ceil(std::max(drawn, 2 * drawn - centred)));
   const int beside = 5 + 3 * 18 + 2 * 5 + 8;
   const int border = 3;
   return text + 2 * beside - 2 * border;
