@@ -213,8 +213,9 @@ TEST_F(Vcl, AFormWiderThanItsScreenTakesTheRoomFromItsListBoxesAndEditsFirst) {
   EXPECT_EQ(button->Height(), 25);
 }
 
-TEST_F(Vcl, AFormThatCannotFitItsScreenKeepsItsTextsWhole) {
+TEST_F(Vcl, AFormThatCannotFitItsScreenKeepsItsTextsWholeWithItsTopLeftOnTheScreen) {
   form->SetClientSize(300, 100);
+  form->SetPosition(poScreenCenter);
   auto* list = new TListBox(form);
   list->SetBounds(8, 8, 100, 84);
   auto* label = new TLabel(form);
@@ -227,6 +228,7 @@ TEST_F(Vcl, AFormThatCannotFitItsScreenKeepsItsTextsWhole) {
   EXPECT_GE(label->Width(), need);
   EXPECT_GT(form->ClientWidth(), 800);
   EXPECT_GE(list->Width(), 50) << "no stretch gives up more than half its room";
+  EXPECT_EQ(form->widget()->pos(), QPoint(0, 350)) << "from the left edge, centred down";
 }
 
 TEST_F(Vcl, ADropDownBoxGrowsForItsTextUpToSixteenCharacters) {
