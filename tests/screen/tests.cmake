@@ -20,3 +20,7 @@ endforeach()
 add_test(NAME scaled_screen_test_large_font COMMAND scaled_screen_test)
 set_tests_properties(scaled_screen_test_large_font PROPERTIES TIMEOUT 300 ENVIRONMENT
   "QT_QPA_PLATFORM=offscreen;${RONTAVEL_SANITIZER_ENV};LD_LIBRARY_PATH=${RONTAVEL_FAKE_USB_DIR};RONTAVEL_FONT_POINTS=14")
+
+# What Qt's Wayland plugin keeps until the end shows in leak reports only with full stacks
+# (see tests/lsan.supp).
+set_tests_properties(wayland_test PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
