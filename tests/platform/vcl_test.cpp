@@ -30,18 +30,11 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/qt_text.h"
+#include "typing.h"
 
 namespace {
 
-// Types the text into a widget key by key, as the user would.
-void type(QWidget* widget, const QString& text) {
-  for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(widget, &release);
-  }
-}
+using test_support::type;
 
 class Vcl : public ::testing::Test {
  protected:

@@ -14,16 +14,17 @@
 #include <QComboBox>
 #include <QFont>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,12 +33,14 @@
 #include "platform/vcl/modal.h"
 #include "platform/vcl/qt_text.h"
 #include "screen_checks.h"
+#include "typing.h"
 #include "xserver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace screen_test;
+using test_support::type;
 
 constexpr int panel_height = 40;  // pixels of the screen, as a desktop panel
 
@@ -89,10 +92,7 @@ class Display : public ::testing::Environment {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     // The scale is the test's; the rest as a desktop without settings of its own gives it.
     for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR"}) unsetenv(name);
-    home_ = fs::temp_directory_path() / ("rontavel-scaled-home-" + std::to_string(getpid()));
-    fs::create_directories(home_);
-    setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
+    folders_ = std::make_unique<OwnFolders>("scaled");
 
     Application->Initialize();
     if (const char* points = std::getenv("RONTAVEL_FONT_POINTS")) {
@@ -111,16 +111,14 @@ class Display : public ::testing::Environment {
   }
   void TearDown() override {
     if (!server_) return;
-    Application->DestroyForms();
-    delete QCoreApplication::instance();  // leaves the display before it goes
+    end_program();  // leaves the display before it goes
     server_.reset();
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
+    folders_.reset();
   }
 
  private:
   std::unique_ptr<screen_test::XServer> server_;
-  fs::path home_;
+  std::unique_ptr<OwnFolders> folders_;
 };
 
 const auto* const display = ::testing::AddGlobalTestEnvironment(new Display);
@@ -156,16 +154,6 @@ void expect_unscrolled(QLineEdit* line) {
                                   << " pixels wide";
 }
 
-// Types the text into a widget key by key, as the user would.
-void type(QWidget* widget, const QString& text) {
-  for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(widget, &release);
-  }
-}
-
 class Scaled : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(setup_failure.empty()) << setup_failure; }
@@ -178,7 +166,6 @@ class Scaled : public ::testing::Test {
 };
 
 TEST_F(Scaled, EveryWindowLiesInsideTheWorkAreaWithEveryTextWhole) {
-  Form3->Show();
   Form3->StatusBar1->SetSimpleText("Подключения нет. Проверьте выбранную скорость обмена и сетевой номер аппарата"_a);
   Form4->SetCaption("ВНИМАНИЕ!!!!"_a);
   Form4->Label1->SetCaption("ИДЁТ ЗАГРУЗКА ДАННЫХ...."_a);
@@ -186,12 +173,20 @@ TEST_F(Scaled, EveryWindowLiesInsideTheWorkAreaWithEveryTextWhole) {
   ASSERT_LT(work_area().height(), QGuiApplication::primaryScreen()->geometry().height()) << "no panel";
   for (TForm* form : {static_cast<TForm*>(Form3), static_cast<TForm*>(Form53), static_cast<TForm*>(Form54),
                       static_cast<TForm*>(Form4), static_cast<TForm*>(Form11)}) {
-    const int full = full_title_width(form->widget()->windowTitle());
-    form->Show();
+    form->Show();  // the main window's activation sets its title
     const QRect frame = shown_frame(form->widget());
+    const int full = full_title_width(form->widget()->windowTitle());
     EXPECT_TRUE(work_area().contains(frame))
         << form->widget()->windowTitle().toStdString() << ": the window at " << frame.x() << "," << frame.y() << " "
         << frame.width() << "x" << frame.height() << " leaves the work area";
+    // The windows that the program centres: as far from the work area's edges on the left as on the right.
+    if (form != Form4 && form != Form11) {
+      const QRect area = work_area();
+      EXPECT_NEAR(frame.left() - area.left(), area.right() - frame.right(), 1)
+          << form->widget()->windowTitle().toStdString() << " is not centred across";
+      EXPECT_NEAR(frame.top() - area.top(), area.bottom() - frame.bottom(), 1)
+          << form->widget()->windowTitle().toStdString() << " is not centred down";
+    }
     expect_texts_whole(form);
     expect_title_whole(form->widget(), full);
     if (form != Form3) form->Hide();
@@ -246,10 +241,21 @@ TEST_F(Scaled, AListBoxScrolledToItsEndShowsTheLastLetterWholeWithRoomAfterIt) {
   view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
   QWidget* viewport = view->viewport();
   const QRect row = view->visualRect(view->model()->index(1, 0)).intersected(viewport->rect());
-  const QImage shown = settled(QRect(viewport->mapToGlobal(row.topLeft()), row.size()));
+  const QImage viewed = on_screen(viewport);
+  // In the screen's pixels, which a scaled screen has more of: those wholly inside the row.
+  const double ratio = viewed.devicePixelRatio();
+  const int left = static_cast<int>(std::ceil(row.left() * ratio));
+  const int right = static_cast<int>(std::floor((row.left() + row.width()) * ratio));
+  const int top = static_cast<int>(std::ceil(row.top() * ratio));
+  const int bottom = static_cast<int>(std::floor((row.top() + row.height()) * ratio));
+  const QImage shown = viewed.copy(left, top, right - left, bottom - top);
 
-  // The columns with ink, in runs: one run a letter.
-  const QRgb background = shown.pixel(shown.width() - 1, 0);
+  // The columns with ink, in runs: one run a letter. The row's own colour is the commonest.
+  std::map<QRgb, int> colours;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) ++colours[shown.pixel(x, y)];
+  const QRgb background =
+      std::max_element(colours.begin(), colours.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
   std::vector<std::pair<int, int>> letters;
   for (int x = 0; x < shown.width(); ++x) {
     bool ink = false;

@@ -2,10 +2,12 @@
 #include "screen_checks.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,12 +21,30 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/qt_text.h"
 
 namespace screen_test {
+
+OwnFolders::OwnFolders(const std::string& whose)
+    : home_(std::filesystem::temp_directory_path() / ("rontavel-" + whose + "-home-" + std::to_string(getpid()))) {
+  std::filesystem::create_directories(home_);
+  setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+  setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
+}
+
+OwnFolders::~OwnFolders() {
+  std::error_code ignored;
+  std::filesystem::remove_all(home_, ignored);
+}
+
+void end_program() {
+  Application->DestroyForms();
+  delete QCoreApplication::instance();
+}
 
 // The window on the screen, with its frame from the window manager (as the
 // window system tells it now, not as the widget last heard).

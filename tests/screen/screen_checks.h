@@ -8,11 +8,31 @@
 #include <QRect>
 #include <QString>
 #include <QTimer>
+#include <filesystem>
+#include <string>
 
 class QWidget;
 class TForm;
 
 namespace screen_test {
+
+// ---- the program on a display of the test's own ----
+
+// The program's files in folders of the test program's own, while it lives:
+// XDG_CONFIG_HOME and XDG_STATE_HOME point there.
+class OwnFolders {
+ public:
+  explicit OwnFolders(const std::string& whose);
+  ~OwnFolders();
+  OwnFolders(const OwnFolders&) = delete;
+  OwnFolders& operator=(const OwnFolders&) = delete;
+
+ private:
+  std::filesystem::path home_;
+};
+
+// Ends the program: its windows and Qt's application go while the display still stands.
+void end_program();
 
 // ---- waiting for the window system, never for a set time ----
 

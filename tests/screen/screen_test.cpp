@@ -55,11 +55,7 @@ class Display : public ::testing::Environment {
     // The fonts and style a desktop without settings of its own gives.
     for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_FONT_DPI"})
       unsetenv(name);
-    // The program's files go to folders of the test's own.
-    home_ = fs::temp_directory_path() / ("rontavel-screen-home-" + std::to_string(getpid()));
-    fs::create_directories(home_);
-    setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
+    folders_ = std::make_unique<OwnFolders>("screen");
     fs::remove(fs::path(rtl::os_path(ExtractFilePath(executable_path()))) / "fpinit.ini");
 
     vcl::ModalScript script;  // the first start's message about fpinit.ini
@@ -67,16 +63,14 @@ class Display : public ::testing::Environment {
   }
   void TearDown() override {
     if (!server_) return;
-    Application->DestroyForms();
-    delete QCoreApplication::instance();  // leaves the display before it goes
+    end_program();  // leaves the display before it goes
     server_.reset();
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
+    folders_.reset();
   }
 
  private:
   std::unique_ptr<screen_test::XServer> server_;
-  fs::path home_;
+  std::unique_ptr<OwnFolders> folders_;
 };
 
 const auto* const display = ::testing::AddGlobalTestEnvironment(new Display);

@@ -49,10 +49,7 @@ class Compositor : public ::testing::Environment {
     for (const char* name : {"QT_WAYLAND_DISABLE_WINDOWDECORATION", "QT_WAYLAND_DECORATION", "QT_QPA_PLATFORMTHEME",
                              "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_FONT_DPI", "DISPLAY"})
       unsetenv(name);
-    home_ = fs::temp_directory_path() / ("rontavel-wayland-home-" + std::to_string(getpid()));
-    fs::create_directories(home_);
-    setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
+    folders_ = std::make_unique<OwnFolders>("wayland");
     Application->Initialize();
     if (QGuiApplication::platformName() != QLatin1String("wayland")) {
       setup_failure = "Qt runs on " + QGuiApplication::platformName().toStdString() +
@@ -65,15 +62,13 @@ class Compositor : public ::testing::Environment {
   }
   void TearDown() override {
     if (!compositor) return;
-    Application->DestroyForms();
-    delete QCoreApplication::instance();
+    end_program();  // leaves the display before it goes
     compositor.reset();
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
+    folders_.reset();
   }
 
  private:
-  fs::path home_;
+  std::unique_ptr<OwnFolders> folders_;
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new Compositor);

@@ -231,10 +231,7 @@ void TForm::SetVisible(bool visible) {
     fit();
     apply_client_size();
   }
-  if (first && position_ == poScreenCenter) {
-    place_on_screen(true);
-    centring_ = true;
-  }
+  if (first && position_ == poScreenCenter) place_on_screen(true);
   frame_->show();
   settling_ = true;
   frame_->watch_window();
@@ -262,23 +259,27 @@ void TForm::place_on_screen(bool centre) {
   const QRect area = screen->availableGeometry();
   const QMargins frame = vcl::frame_margins(frame_);
   const QWindow* handle = frame_->windowHandle();
-  // Until the window system tells the frame, a move places the window's inside.
   const bool framed = handle && !handle->frameMargins().isNull();
   const QSize outer = frame_->size().grownBy(frame);
-  const QPoint now = framed ? handle->frameGeometry().topLeft() : frame_->pos() - QPoint(frame.left(), frame.top());
+  // A move places the frame's corner (the window manager puts the frame there).
+  const QPoint now = framed ? handle->frameGeometry().topLeft() : frame_->pos();
+  // A window that the program centred and nobody moved since stays centred (on
+  // a scaled screen, the window system tells a place a pixel off).
+  centre = centre || (centred_ && (now - QPoint(centred_at_.left, centred_at_.top)).manhattanLength() <= 2);
   QPoint at =
       centre ? area.topLeft() + QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2) : now;
   at.setX(std::max(area.left(), std::min(at.x(), area.left() + area.width() - outer.width())));
   at.setY(std::max(area.top(), std::min(at.y(), area.top() + area.height() - outer.height())));
+  centred_ = centre;
+  centred_at_ = {at.x(), at.y(), outer.width(), outer.height()};
   if (at == now) return;
-  frame_->move(framed ? at : at + QPoint(frame.left(), frame.top()));
+  frame_->move(at);
 }
 
 void TForm::settle() {
   settling_ = false;
   fit();  // with the frame as told
-  place_on_screen(centring_);
-  centring_ = false;
+  place_on_screen(false);
 }
 
 bool TForm::CloseQuery() {

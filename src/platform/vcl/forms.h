@@ -75,8 +75,9 @@ class TForm : public TWinControl {
   void fit();
   // The client area that fits the screen's work area with the window's frame.
   vcl::Extent room_on_screen() const;
-  // Puts the window where its position asks, wholly inside the work area as
-  // far as its size allows; its top left corner always is.
+  // Puts the window wholly inside the work area as far as its size allows,
+  // its top left corner always; centred when asked, and again when it grew
+  // where the program centred it.
   void place_on_screen(bool centre);
   // The window system has put the window up and told its frame.
   void settle();
@@ -98,7 +99,9 @@ class TForm : public TWinControl {
   vcl::Axis down_;
   bool placed_ = false;
   bool settling_ = false;  // shown, and its frame not yet told
-  bool centring_ = false;  // centred by a guess of its frame, to centre again once it is told
+  // Where the program last centred the window's frame, while it stands there.
+  bool centred_ = false;
+  vcl::Bounds centred_at_;
   bool activation_pending_ = false;
   bool modal_ = false;
   int modal_result_ = mrNone;
