@@ -182,7 +182,7 @@ TEST_F(Vcl, AFormWiderThanItsScreenTakesTheRoomFromItsListBoxesAndEditsFirst) {
   list->SetBounds(8, 8, 592, 284);
   auto* edit = new TEdit(form);
   edit->SetBounds(608, 8, 200, 24);
-  edit->SetText("12345");
+  edit->SetText("123456789012345678901234");  // wider than half the edit
   auto* button = new TButton(form);
   button->SetBounds(816, 8, 176, 25);
   button->SetCaption("Получить"_a);

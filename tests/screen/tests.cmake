@@ -1,5 +1,5 @@
-# The windows on a real X server: each program starts Xvfb and openbox on a free
-# display of its own and stops them again, also when a test fails.
+# The windows on real display servers: each program starts its own (Xvfb with
+# openbox, or weston) and stops it again, also when a test fails.
 foreach(program screen_test scaled_screen_test wayland_test)
   target_sources(${program} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/xserver.cpp ${CMAKE_CURRENT_LIST_DIR}/screen_checks.cpp)
 endforeach()
