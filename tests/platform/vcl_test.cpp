@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,8 +18,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <filesystem>
 #include <string>
@@ -28,19 +33,12 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/qt_text.h"
+#include "typing.h"
 #include "widgets.h"
 
 namespace {
 
-// Types the text into a widget key by key, as the user would.
-void type(QWidget* widget, const QString& text) {
-  for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(widget, &release);
-  }
-}
+using test_support::type;
 
 class Vcl : public ::testing::Test {
  protected:
@@ -152,6 +150,132 @@ TEST_F(Vcl, AFormWhoseTextsFitKeepsItsDesign) {
   EXPECT_EQ(form->ClientWidth(), 541);
   EXPECT_EQ(button->Left(), 441);
   EXPECT_EQ(button->Width(), 92);
+}
+
+// An edit shows its text whole, unscrolled: it draws the same with the cursor
+// after the text as with the cursor before it.
+bool unscrolled(QLineEdit* line) {
+  line->clearFocus();
+  line->setCursorPosition(line->text().size());
+  const QImage at_end = line->grab().toImage();
+  line->setCursorPosition(0);
+  return line->grab().toImage() == at_end;
+}
+
+TEST_F(Vcl, TextsTallerThanDesignedGrowTheFormDown) {
+  form->SetClientSize(300, 100);
+  auto* label = new TLabel(form);
+  label->SetBounds(10, 10, 100, 16);
+  label->SetFontHeight(30);
+  label->SetCaption("Каса"_a);
+  auto* edit = new TEdit(form);
+  edit->SetBounds(10, 40, 100, 24);
+  edit->SetFontHeight(30);
+  auto* button = new TButton(form);
+  button->SetBounds(120, 40, 80, 25);
+  button->SetCaption("OK");
+  form->Show();
+  EXPECT_GT(form->ClientHeight(), 100);
+  EXPECT_GE(label->Height(), label->widget()->sizeHint().height());
+  EXPECT_GE(edit->Height(), edit->widget()->minimumSizeHint().height()) << "the edit's text is cut down";
+  EXPECT_LE(label->Top() + label->Height(), edit->Top()) << "the rows keep apart";
+  EXPECT_EQ(button->Top(), edit->Top());
+}
+
+// The offscreen screen is 800 x 800 and frames no window.
+TEST_F(Vcl, AFormWiderThanItsScreenTakesTheRoomFromItsListBoxesAndEditsFirst) {
+  ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(800, 800));
+  form->SetClientSize(1000, 300);
+  auto* list = new TListBox(form);
+  list->SetBounds(8, 8, 592, 284);
+  auto* edit = new TEdit(form);
+  edit->SetBounds(608, 8, 200, 24);
+  edit->SetText("123456789012345678901234");  // wider than half the edit
+  auto* button = new TButton(form);
+  button->SetBounds(816, 8, 176, 25);
+  button->SetCaption("Получить"_a);
+  form->Show();
+  EXPECT_EQ(form->ClientWidth(), 800);
+  // The design's 1000 give up 200: the list box and the edit's room beyond its
+  // text give them, the button and the gaps keep theirs.
+  EXPECT_EQ(button->Width(), 176);
+  EXPECT_EQ(button->Left() + button->Width(), 800 - 8);
+  EXPECT_EQ(list->Left(), 8);
+  EXPECT_EQ(edit->Left() - (list->Left() + list->Width()), 8);
+  EXPECT_LT(list->Width(), 592);
+  EXPECT_LT(edit->Width(), 200);
+  EXPECT_TRUE(unscrolled(static_cast<QLineEdit*>(edit->widget()))) << "the edit keeps its text";
+
+  // Taller than the screen: the list box gives up the room down.
+  form->SetClientSize(1000, 1000);
+  list->SetBounds(8, 8, 592, 984);
+  EXPECT_EQ(form->ClientHeight(), 800);
+  EXPECT_EQ(list->Top() + list->Height(), 800 - 8);
+  EXPECT_EQ(button->Height(), 25);
+}
+
+TEST_F(Vcl, AFormThatCannotFitItsScreenKeepsItsTextsWholeWithItsTopLeftOnTheScreen) {
+  form->SetClientSize(300, 100);
+  form->SetPosition(poScreenCenter);
+  auto* list = new TListBox(form);
+  list->SetBounds(8, 8, 100, 84);
+  auto* label = new TLabel(form);
+  label->SetAutoSize(false);
+  label->SetBounds(116, 8, 176, 16);
+  label->SetCaption(AnsiString(200, 'W'));
+  form->Show();
+  const int need = label->widget()->sizeHint().width();
+  ASSERT_GT(need + 116, 800);
+  EXPECT_GE(label->Width(), need);
+  EXPECT_GT(form->ClientWidth(), 800);
+  EXPECT_GE(list->Width(), 50) << "no stretch gives up more than half its room";
+  EXPECT_EQ(form->widget()->pos(), QPoint(0, 350)) << "from the left edge, centred down";
+}
+
+TEST_F(Vcl, ADropDownBoxGrowsForItsTextUpToSixteenCharacters) {
+  form->SetClientSize(300, 60);
+  auto* box = new TComboBox(form, csDropDown);
+  box->SetBounds(8, 8, 86, 24);
+  for (int i = 1; i <= 20; ++i) box->Items().Add("COM" + IntToStr(i));
+  box->SetItemIndex(0);
+  auto* button = new TButton(form);
+  button->SetBounds(100, 8, 80, 25);
+  form->Show();
+  EXPECT_EQ(form->ClientWidth(), 300) << "COM names fit the design";
+  QLineEdit* line = static_cast<QComboBox*>(box->widget())->lineEdit();
+
+  box->SetText("/dev/ttyUSB0");  // restored
+  EXPECT_TRUE(unscrolled(line));
+  EXPECT_LE(box->Left() + box->Width(), button->Left());
+  line->clear();
+  type(line, "/dev/ttyUSBC3reg");  // typed
+  EXPECT_TRUE(unscrolled(line));
+  EXPECT_LE(box->Left() + box->Width(), button->Left());
+  const int sixteen = box->Width();
+  type(line, "tail");
+  EXPECT_EQ(box->Width(), sixteen) << "no wider than for 16 characters";
+  EXPECT_FALSE(unscrolled(line));
+
+  // A box to choose from shows its items whole where the style draws them, a pixel inside its field.
+  auto* list_only = new TComboBox(form, csDropDownList);
+  list_only->SetBounds(8, 40, 40, 24);
+  list_only->Items().Add("115200");
+  list_only->SetItemIndex(0);
+  auto* choice = static_cast<QComboBox*>(list_only->widget());
+  QStyleOptionComboBox option;
+  option.initFrom(choice);
+  const QRect field =
+      choice->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choice);
+  EXPECT_GE(field.width() - 2, choice->fontMetrics().horizontalAdvance("115200"));
+}
+
+TEST_F(Vcl, ASimpleComboShowsItsPromptWholeWithRoomForTheCursor) {
+  form->SetClientSize(300, 200);
+  auto* box = new TComboBox(form, csSimple);
+  box->SetBounds(0, 0, 100, 150);
+  box->SetText("Выберите из списка строку для редактирования"_a);
+  form->Show();
+  EXPECT_TRUE(unscrolled(box->widget()->findChild<QLineEdit*>()));
 }
 
 TEST_F(Vcl, AFormActivatesWhenShownNotWhenItComesBack) {

@@ -53,9 +53,7 @@ void WindowsOnADisplay::SetUp() {
   // The fonts and style a desktop without settings of its own gives.
   for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_FONT_DPI"})
     unsetenv(name);
-  home_ = std::filesystem::temp_directory_path() / ("rontavel-screen-home-" + std::to_string(getpid()));
-  setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-  setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
+  folders_ = std::make_unique<OwnFolders>("screen");
   windows_.SetUp();
   app_test::write_ini("Port=COM1\r\nSpeed=9600\r\nNCase=1\r\n");
 }
@@ -65,8 +63,7 @@ void WindowsOnADisplay::TearDown() {
   windows_.TearDown();
   delete QCoreApplication::instance();  // leaves the display before it goes
   server_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(home_, ignored);
+  folders_.reset();
 }
 
 const std::string& WindowsOnADisplay::failure() {
@@ -186,40 +183,6 @@ bool xdotool(const std::vector<std::string>& args) {
   const pid_t pid = spawn(command, environment_with({}), "/dev/null");
   const int status = wait_for_exit(pid, std::chrono::seconds(10));
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool wait_for(const std::function<bool()>& done, int limit_ms) {
-  const QDeadlineTimer limit(limit_ms);
-  while (!done()) {
-    if (limit.hasExpired()) return false;
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-bool wait_until_shown(QWidget* window) {
-  return wait_for([&] {
-    const QWindow* handle = window->windowHandle();
-    return handle && handle->isExposed() && handle->frameMargins().top() > 0;
-  });
-}
-
-QImage screen_area(const QRect& area) {
-  return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-}
-
-QImage settled(const QRect& area) {
-  QImage last = screen_area(area);
-  int same = 0;
-  wait_for([&] {
-    const QImage now = screen_area(area);
-    same = now == last ? same + 1 : 0;
-    last = now;
-    return same == 3;
-  });
-  return last;
 }
 
 double unpainted_share(QWidget* window) {

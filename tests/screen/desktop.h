@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../app/windows.h"
+#include "screen_checks.h"
 #include "xserver.h"
 
 class QWidget;
@@ -35,7 +36,7 @@ class WindowsOnADisplay : public ::testing::Environment {
  private:
   std::unique_ptr<XServer> server_;
   app_test::Windows windows_;
-  std::filesystem::path home_;
+  std::unique_ptr<OwnFolders> folders_;
 };
 
 // A window's property as 32-bit values; empty when it has none.
@@ -62,13 +63,6 @@ void x_sync();
 // Runs xdotool on the display with the arguments; true when it succeeded.
 bool xdotool(const std::vector<std::string>& args);
 
-// Lets the program's messages run until `done` holds, for at most `limit_ms`.
-bool wait_for(const std::function<bool()>& done, int limit_ms = 10000);
-// The window on the screen with its frame, as the window system tells it now.
-bool wait_until_shown(QWidget* window);
-QImage screen_area(const QRect& area);
-// The area once the screen stopped changing there for a while.
-QImage settled(const QRect& area);
 // The share of the window's pixels that the screen shows otherwise than the
 // window draws itself; an unpainted window shows what was there before it.
 double unpainted_share(QWidget* window);

@@ -20,165 +20,26 @@
 #include "xserver.h"
 
 // After the simulated register: Qt's "emit" keyword would rename its member.
-#include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QGroupBox>
 #include <QImage>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStatusBar>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
-#include <QStyleOptionFrame>
 #include <QTimer>
-#include <QWindow>
 
 #include "desktop.h"
 #include "platform/vcl/qt_text.h"
+#include "screen_checks.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace screen_test;
 
 const auto* const display = ::testing::AddGlobalTestEnvironment(new screen_test::WindowsOnADisplay);
 
-using screen_test::screen_area;
-using screen_test::settled;
-using screen_test::unpainted_share;
-using screen_test::wait_for;
-using screen_test::wait_until_shown;
-
-// ---- titles as the window manager draws them ----
-
-QRect title_bar(QWidget* window) {
-  const QWindow* handle = window->windowHandle();
-  const QRect frame = handle->frameGeometry();
-  return QRect(frame.left(), frame.top(), frame.width(), handle->frameMargins().top());
-}
-
-// How wide the window manager draws the window's title: the columns of its
-// title bar that change when the title is blanked. The bar must look the same
-// before and after, or its window became active or inactive meanwhile. (An
-// active title may be drawn with a shadow a pixel to its right.)
-int drawn_title_width(QWidget* window) {
-  const QString title = window->windowTitle();
-  const QRect bar = title_bar(window);
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const QImage with_title = settled(bar);
-    window->setWindowTitle(" ");
-    QImage blank;
-    const bool blanked = wait_for([&] { return (blank = settled(bar)) != with_title; }, 2000);
-    window->setWindowTitle(title);
-    if (!wait_for([&] { return settled(bar) == with_title; }, 2000) || !blanked) continue;
-    int first = bar.width();
-    int last = -1;
-    for (int x = 0; x < bar.width(); ++x)
-      for (int y = 0; y < bar.height(); ++y)
-        if (with_title.pixel(x, y) != blank.pixel(x, y)) {
-          first = std::min(first, x);
-          last = std::max(last, x);
-        }
-    return last - first + 1;
-  }
-  ADD_FAILURE() << "the title bar of \"" << title.toStdString() << "\" did not settle";
-  return 0;
-}
-
-// The width of the title in a window wide enough to show it whole.
-int full_title_width(const QString& title) {
-  QWidget wide;
-  wide.setWindowTitle(title);
-  wide.resize(1200, 40);
-  wide.show();
-  EXPECT_TRUE(wait_until_shown(&wide));
-  const int width = drawn_title_width(&wide);
-  wide.close();
-  return width;
-}
-
-void expect_title_whole(QWidget* window, int full_width) {
-  ASSERT_TRUE(wait_until_shown(window)) << window->windowTitle().toStdString();
-  ASSERT_GT(full_width, 0);
-  EXPECT_NEAR(drawn_title_width(window), full_width, 1)
-      << "the window manager elides \"" << window->windowTitle().toStdString() << "\" in a window "
-      << window->windowHandle()->frameGeometry().width() << " pixels wide";
-}
-
-// ---- texts in controls ----
-
-// Where a control draws its text, and the text.
-struct Shown {
-  QString text;
-  QRect area;
-};
-
-Shown text_area(QWidget* w) {
-  QStyle* style = w->style();
-  if (auto* label = qobject_cast<QLabel*>(w)) return {label->text(), label->contentsRect()};
-  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    const QStyle::SubElement contents = qobject_cast<QCheckBox*>(w)      ? QStyle::SE_CheckBoxContents
-                                        : qobject_cast<QRadioButton*>(w) ? QStyle::SE_RadioButtonContents
-                                                                         : QStyle::SE_PushButtonContents;
-    return {button->text(), style->subElementRect(contents, &option, button)};
-  }
-  if (auto* line = qobject_cast<QLineEdit*>(w)) {
-    QStyleOptionFrame option;
-    option.initFrom(line);
-    option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line);
-    // Qt keeps two pixels free on each side of an edit's text.
-    QRect area = style->subElementRect(QStyle::SE_LineEditContents, &option, line).adjusted(2, 0, -2, 0);
-    return {line->echoMode() == QLineEdit::Normal ? line->text() : QString(), area};
-  }
-  if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable()) {
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    return {combo->currentText(),
-            style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)};
-  }
-  if (auto* group = qobject_cast<QGroupBox*>(w)) return {group->title(), group->rect().adjusted(8, 0, -8, 0)};
-  return {};
-}
-
-// Each visible control of the window: its text fits where it is drawn, it
-// lies inside its container, and it overlaps none of its neighbours (but for
-// list boxes laid on one another on purpose).
-void expect_texts_whole(TForm* form) {
-  QWidget* window = form->widget();
-  const std::string name = vcl::to_qt(form->Caption()).toStdString();
-  for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!w->isVisible() || w->isWindow()) continue;
-    const Shown shown = text_area(w);
-    if (!shown.text.isEmpty()) {
-      const int width = w->fontMetrics().horizontalAdvance(shown.text);
-      EXPECT_LE(width, shown.area.width()) << name << ": \"" << shown.text.toStdString() << "\" is cut";
-      EXPECT_LE(w->fontMetrics().height(), shown.area.height()) << name << ": \"" << shown.text.toStdString() << "\"";
-    }
-    const QWidget* parent = w->parentWidget();
-    if (parent != form->client() && !qobject_cast<const QGroupBox*>(parent)) continue;  // a control's own parts
-    EXPECT_TRUE(parent->rect().contains(w->geometry()))
-        << name << ": \"" << shown.text.toStdString() << "\" leaves its container";
-    for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (other == w || !other->isVisible() || other->geometry() == w->geometry()) continue;
-      EXPECT_FALSE(other->geometry().intersects(w->geometry()))
-          << name << ": \"" << shown.text.toStdString() << "\" overlaps \"" << text_area(other).text.toStdString()
-          << "\"";
-    }
-  }
-}
 
 // ---- the tests ----
 

@@ -110,7 +110,7 @@ void end(pid_t pid) {
 
 }  // namespace
 
-XServer::XServer() {
+XServer::XServer(const std::string& screen) {
   char folder[] = "/tmp/rontavel-screen-XXXXXX";
   if (!mkdtemp(folder)) throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
   folder_ = folder;
@@ -118,7 +118,7 @@ XServer::XServer() {
     // Xvfb picks a free display number and writes it to descriptor 3.
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+    xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                   environment_with({}), folder_ + "/xvfb.log", pipe_fds[1]);
     close(pipe_fds[1]);
     std::string number;
@@ -172,6 +172,62 @@ void XServer::stop() {
   end(wm_);
   end(xvfb_);
   wm_ = xvfb_ = -1;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+Weston::Weston(int width, int height) {
+  char folder[] = "/tmp/rontavel-weston-XXXXXX";  // made private (0700), as a runtime folder must be
+  if (!mkdtemp(folder)) throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+  folder_ = folder;
+  socket_ = "wayland-rontavel-" + std::to_string(getpid());
+  try {
+    const std::string config = folder_ + "/weston.ini";
+    if (std::FILE* f = std::fopen(config.c_str(), "w")) {
+      std::fputs(
+          "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\nbackground-color=0xff404040\n"
+          "animation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\n",
+          f);
+      std::fclose(f);
+    }
+    // --debug lets the screenshooter take pictures.
+    weston_ = spawn(
+        {"weston", "--backend=headless-backend.so", "--use-pixman", "--socket=" + socket_,
+         "--width=" + std::to_string(width), "--height=" + std::to_string(height), "--debug", "--config=" + config},
+        environment_with({"XDG_RUNTIME_DIR=" + folder_}), folder_ + "/weston.log");
+    const auto limit = Clock::now() + start_limit;
+    while (!std::filesystem::exists(folder_ + "/" + socket_)) {
+      if (!running(weston_) || Clock::now() > limit)
+        throw std::runtime_error("weston did not start (is the weston package installed?):\n" +
+                                 tail_of(folder_ + "/weston.log"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+Weston::~Weston() {
+  stop();
+}
+
+std::string Weston::screenshot() {
+  const std::string shot = folder_ + "/shot-" + std::to_string(++shots_);
+  std::filesystem::create_directory(shot);
+  // The screenshooter writes into the folder it runs in.
+  const pid_t taker = spawn({"sh", "-c", "cd '" + shot + "' && exec weston-screenshooter"},
+                            environment_with({"XDG_RUNTIME_DIR=" + folder_, "WAYLAND_DISPLAY=" + socket_}),
+                            folder_ + "/screenshooter.log");
+  waitpid(taker, nullptr, 0);
+  for (const auto& entry : std::filesystem::directory_iterator(shot))
+    if (entry.path().extension() == ".png") return entry.path().string();
+  return {};
+}
+
+void Weston::stop() {
+  end(weston_);
+  weston_ = -1;
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }

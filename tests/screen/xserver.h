@@ -15,7 +15,8 @@ class XServer {
  public:
   // Starts both and waits until the window manager runs; throws
   // std::runtime_error with the reason when either cannot start.
-  XServer();
+  // `screen` is the size and depth of the screen, as Xvfb takes it.
+  explicit XServer(const std::string& screen = "1280x1024x24");
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -48,5 +49,34 @@ int wait_for_exit(pid_t pid, std::chrono::milliseconds limit);
 
 // The end of a log, for a failure's message.
 std::string tail_of(const std::string& log);
+
+// A Wayland compositor of the test's own: weston without hardware (its
+// headless back end) on a socket of its own, with a runtime folder of its own,
+// no panel and no animations. It goes when the object goes.
+class Weston {
+ public:
+  // `width` x `height` pixels; throws std::runtime_error with the reason when
+  // weston cannot start.
+  Weston(int width, int height);
+  ~Weston();
+  Weston(const Weston&) = delete;
+  Weston& operator=(const Weston&) = delete;
+
+  // For WAYLAND_DISPLAY and XDG_RUNTIME_DIR.
+  const std::string& socket() const { return socket_; }
+  const std::string& runtime_folder() const { return folder_; }
+
+  // Takes a picture of the screen with weston's screenshooter and returns the
+  // file it wrote (a PNG in the runtime folder), or "" when it wrote none.
+  std::string screenshot();
+
+ private:
+  void stop();
+
+  std::string folder_;
+  std::string socket_;
+  pid_t weston_ = -1;
+  int shots_ = 0;
+};
 
 }  // namespace screen_test

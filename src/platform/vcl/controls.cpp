@@ -16,9 +16,11 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/forms.h"
@@ -229,6 +231,22 @@ void TLabel::SetAutoSize(bool auto_size) {
 
 // ---- TEdit ----
 
+namespace {
+// The width an edit needs to show the text whole, unscrolled: its frame and
+// text margins, Qt's two pixels on each side of the text, and the cursor's
+// pixel after it.
+int line_need(const QLineEdit* line, const QString& text) {
+  QStyleOptionFrame option;
+  option.initFrom(line);
+  option.rect = line->rect();
+  option.lineWidth = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
+  const QRect contents = line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line);
+  const QMargins margins = line->textMargins();
+  const int around = line->width() - contents.width() + margins.left() + margins.right() + 2 * 2 + 1;
+  return static_cast<int>(std::ceil(QFontMetricsF(line->font()).horizontalAdvance(text))) + around;
+}
+}  // namespace
+
 TEdit::TEdit(TComponent* owner) : TControl(owner, new QLineEdit) {
   QObject::connect(static_cast<QLineEdit*>(widget()), &QLineEdit::textChanged, [this] {
     vcl::guarded([this] {
@@ -242,6 +260,11 @@ AnsiString TEdit::Text() const {
 }
 void TEdit::SetText(const AnsiString& text) {
   static_cast<QLineEdit*>(widget())->setText(to_qt(text));
+}
+
+vcl::Extent TEdit::text_extent() const {
+  const auto* line = static_cast<const QLineEdit*>(widget());
+  return {line_need(line, line->displayText()), line->minimumSizeHint().height()};
 }
 
 void TEdit::SetMaxLength(int length) {
@@ -472,18 +495,25 @@ void TComboBox::SetText(const AnsiString& text) {
 }
 
 vcl::Extent TComboBox::text_extent() const {
-  if (style_ != csSimple || prompt_.empty()) return {};
-  const QLineEdit* line = parts_->edit;
-  // The edit's frame and text margins, Qt's two pixels on each side of the
-  // text, and the cursor after it.
-  QStyleOptionFrame option;
-  option.initFrom(line);
-  option.rect = line->rect();
-  option.lineWidth = line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line);
-  const QRect contents = line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line);
-  const QMargins margins = line->textMargins();
-  const int around = line->width() - contents.width() + margins.left() + margins.right() + 2 * 2 + 1;
-  return {line->fontMetrics().horizontalAdvance(to_qt(prompt_)) + around, 0};
+  if (style_ == csSimple) return {prompt_.empty() ? 0 : line_need(parts_->edit, to_qt(prompt_)), 0};
+  const QComboBox* combo = parts_->combo;
+  const QLineEdit* line = combo->lineEdit();
+  // The arrow and the frame beside the field where the text stands.
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = combo->isEditable();
+  option.frame = combo->hasFrame();
+  const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+  const int around = combo->width() - field.width();
+  // The style keeps a pixel free on each side of an uneditable box's text.
+  const QFontMetricsF metrics(combo->font());
+  auto need = [&](const AnsiString& text) {
+    const QString shown = to_qt(text.substr(0, max_shown_));
+    return around + (line ? line_need(line, shown) : static_cast<int>(std::ceil(metrics.horizontalAdvance(shown))) + 2);
+  };
+  int width = line && !line->text().isEmpty() ? need(from_qt(line->text())) : 0;
+  for (const AnsiString& item : items_->lines()) width = std::max(width, need(item));
+  return {width, combo->minimumSizeHint().height()};
 }
 
 void TComboBox::SetMaxLength(int length) {
@@ -551,6 +581,7 @@ void TComboBox::item_inserted(int index) {
   });
   if (item_index_ >= index) ++item_index_;
   show_index();
+  if (style_ != csSimple) text_changed();  // a drop-down box shows each item whole
 }
 
 void TComboBox::item_deleted(int index) {
@@ -572,6 +603,7 @@ void TComboBox::item_changed(int index) {
   if (parts_->combo) {
     const QSignalBlocker block(parts_->combo);
     parts_->combo->setItemText(index, text);
+    text_changed();
   } else {
     parts_->list->item(index)->setText(text);
   }
@@ -597,6 +629,7 @@ void TComboBox::picked(int index) {
 
 void TComboBox::typed() {
   fit_limit();
+  text_changed();
   item_index_ = -1;
   if (parts_->list) {
     const QSignalBlocker block(parts_->list);
@@ -721,5 +754,6 @@ vcl::Extent TStatusBar::text_extent() const {
   if (simple_text_.empty()) return {};
   // The text with the bar's margins, once the bar has laid out its text anew.
   widget()->layout()->activate();
-  return {widget()->minimumSizeHint().width(), 0};
+  const QSize hint = widget()->minimumSizeHint();
+  return {hint.width(), hint.height()};
 }

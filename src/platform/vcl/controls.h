@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/strings.h"
 #include "platform/vcl/classes.h"
@@ -29,6 +30,27 @@ struct Bounds {
 struct Extent {
   int width = 0;
   int height = 0;
+};
+
+// The sides along which a control can give up room, what it shows scrolling
+// there: a form that must fit its screen takes room from these first.
+enum Sides : unsigned { across = 1, down = 2 };
+
+// Where the design's coordinates along one side of a form land, in pixels:
+// the design's edges scaled, each stretch between two edges by its own factor.
+class Axis {
+ public:
+  Axis() = default;  // one to one
+  // `places` holds where each of the ascending `edges` lands; beyond them
+  // the design scales by `scale`.
+  Axis(std::vector<int> edges, std::vector<double> places, double scale);
+  int operator()(int design) const;
+  bool operator==(const Axis&) const = default;
+
+ private:
+  std::vector<int> edges_;
+  std::vector<double> places_;
+  double scale_ = 1.0;
 };
 }  // namespace vcl
 
@@ -76,6 +98,10 @@ class TControl : public TComponent {
 
   // What the control's text needs; the form grows its layout until each fits.
   virtual vcl::Extent text_extent() const { return {}; }
+  // The vcl::Sides on which the control's text is no reason to grow the form,
+  // as it scrolls there; when the form must give up room to fit its screen,
+  // these controls give it first, but never below their text's need.
+  virtual unsigned yields() const { return 0; }
   // A text or a size changed: the form makes room for it if it is shown.
   void text_changed();
   // The widget's size as its own text wants it (a label that sizes itself).
@@ -90,6 +116,8 @@ class TControl : public TComponent {
 
   TForm* form() const;
   vcl::Bounds design() const;
+  // The design bounds in the coordinates of the form's client area.
+  vcl::Bounds design_in_form() const;
   // A control that sizes itself to its text may take the room to its right, up
   // to the nearest control beside it or the edge of its container.
   int room_right() const;
@@ -164,6 +192,11 @@ class TEdit : public TControl {
   // Shows every character as this one (a password); '\0' shows the text.
   void SetPasswordChar(char c);
   TNotifyEvent OnChange;  // every change of the text, typed or set
+
+ protected:
+  // An edit scrolls its text: it gives up room across, down to its text.
+  vcl::Extent text_extent() const override;
+  unsigned yields() const override { return vcl::across; }
 };
 
 // An edit that keeps the literal characters of its mask. The mask reads
@@ -209,8 +242,11 @@ class TComboBox : public TControl {
   TNotifyEvent OnChange;
 
  protected:
-  // A simple box's edit shows a prompt of the program (SetText) whole.
+  // A drop-down box shows each item and its edit's text whole, up to 16
+  // characters of each; a simple box's edit shows a prompt of the program
+  // (SetText) whole, and its list gives up room down.
   vcl::Extent text_extent() const override;
+  unsigned yields() const override { return style_ == csSimple ? unsigned{vcl::down} : 0u; }
 
  private:
   friend class vcl::ComboItems;
@@ -224,6 +260,8 @@ class TComboBox : public TControl {
   void set_line_text(const AnsiString& text);
   void fit_limit();
 
+  // A drop-down box grows for this many characters of a text at most.
+  static constexpr std::size_t max_shown_ = 16;
   TComboBoxStyle style_;
   int item_index_ = -1;
   int max_length_ = 0;  // 0: no limit
@@ -243,6 +281,9 @@ class TListBox : public TControl {
   int ItemIndex() const;
   void SetItemIndex(int index);
   void SetItemHeight(int pixels);
+
+ protected:
+  unsigned yields() const override { return vcl::across | vcl::down; }
 
  private:
   std::unique_ptr<vcl::ListModel> model_;

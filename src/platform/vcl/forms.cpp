@@ -12,8 +12,10 @@
 #include <QSpacerItem>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/modal.h"
@@ -39,6 +41,11 @@ class FormWidget : public QWidget {
  public:
   TForm* form = nullptr;
 
+  // Hears from the window system when it put the window up, with its frame.
+  void watch_window() {
+    if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
+  }
+
  protected:
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
@@ -47,6 +54,15 @@ class FormWidget : public QWidget {
   void changeEvent(QEvent* event) override {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && form) form->activated();
     QWidget::changeEvent(event);
+  }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (form && form->settling_ && (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize)) {
+      // Its place is known once it is exposed, its frame once the window manager tells it.
+      const auto* handle = static_cast<QWindow*>(object);
+      if (handle->isExposed() && !handle->frameMargins().isNull()) form->settle();
+    }
+    return false;
   }
 };
 
@@ -223,10 +239,12 @@ void TForm::SetClientSize(int width, int height) {
 }
 
 void TForm::apply_client_size() {
-  const int width = static_cast<int>(std::lround(client_width_ * scale_x_));
-  const int height = static_cast<int>(std::lround(client_height_ * scale_y_));
+  const int width = across_(client_width_);
+  const int height = down_(client_height_);
   QLayout* layout = frame_->layout();
   if (border_style_ == bsSizeable || border_style_ == bsSizeToolWin) {
+    // Maximized, the window system decides the size.
+    if (frame_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     client_->setMinimumSize(0, 0);
     client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     const int menu = layout->menuBar() ? layout->menuBar()->sizeHint().height() : 0;
@@ -272,14 +290,10 @@ void TForm::SetVisible(bool visible) {
     fit();
     apply_client_size();
   }
-  if (first && position_ == poScreenCenter) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
-      const QSize size = frame_->sizeHint().expandedTo(frame_->size());
-      frame_->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
-    }
-  }
+  if (first && position_ == poScreenCenter) place_on_screen(true);
   frame_->show();
+  settling_ = true;
+  frame_->watch_window();
   vcl::window_shown(frame_);
   activated();
   // A modal window on the screen keeps it inactive until that window goes.
@@ -317,6 +331,45 @@ void TForm::activate_pending() {
       form->activate();
   }
   pending.insert(pending.end(), held.begin(), held.end());
+}
+
+vcl::Extent TForm::room_on_screen() const {
+  const QScreen* screen = frame_->screen();
+  if (!screen) return {std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
+  const QRect area = screen->availableGeometry();
+  const QMargins frame = vcl::frame_margins(frame_);
+  const QWidget* menu = frame_->layout()->menuBar();
+  const int menu_height = menu ? menu->sizeHint().height() : 0;
+  return {area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom() - menu_height};
+}
+
+void TForm::place_on_screen(bool centre) {
+  const QScreen* screen = frame_->screen();
+  if (!screen || (frame_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
+  const QRect area = screen->availableGeometry();
+  const QMargins frame = vcl::frame_margins(frame_);
+  const QWindow* handle = frame_->windowHandle();
+  const bool framed = handle && !handle->frameMargins().isNull();
+  const QSize outer = frame_->size().grownBy(frame);
+  // A move places the frame's corner (the window manager puts the frame there).
+  const QPoint now = framed ? handle->frameGeometry().topLeft() : frame_->pos();
+  // A window that the program centred and nobody moved since stays centred (on
+  // a scaled screen, the window system tells a place a pixel off).
+  centre = centre || (centred_ && (now - QPoint(centred_at_.left, centred_at_.top)).manhattanLength() <= 2);
+  QPoint at =
+      centre ? area.topLeft() + QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2) : now;
+  at.setX(std::max(area.left(), std::min(at.x(), area.left() + area.width() - outer.width())));
+  at.setY(std::max(area.top(), std::min(at.y(), area.top() + area.height() - outer.height())));
+  centred_ = centre;
+  centred_at_ = {at.x(), at.y(), outer.width(), outer.height()};
+  if (at == now) return;
+  frame_->move(at);
+}
+
+void TForm::settle() {
+  settling_ = false;
+  fit();  // with the frame as told
+  place_on_screen(false);
 }
 
 bool TForm::CloseQuery() {

@@ -52,10 +52,10 @@ class TForm : public TWinControl {
 
   QWidget* client() const override;
 
-  // How much wider and taller than designed the form lays out its controls so
-  // that every text shows whole in the platform's fonts; 1 when all fit.
-  double scale_x() const { return scale_x_; }
-  double scale_y() const { return scale_y_; }
+  // Where the form lays out its design's coordinates, across and down, so that
+  // every text shows whole in the platform's fonts and the form fits its screen.
+  const vcl::Axis& across() const { return across_; }
+  const vcl::Axis& down() const { return down_; }
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnActivate;
@@ -69,13 +69,23 @@ class TForm : public TWinControl {
   void apply_client_size();
   vcl::Extent design_client() const override;
   // Grows the scale until each visible text fits; it never shrinks, so that
-  // the window does not change size back and forth with its texts.
+  // the window does not change size back and forth with its texts. Where the
+  // form would not fit its screen's work area, it gives up room where no text
+  // needs it, first in the controls that scroll.
   void fit();
   void activated();  // shown, or made active by the window system: it asks next
   void activate();   // becomes the active form: OnActivate
   // Activates the forms shown while a modal form was up, now that none is.
   static void activate_pending();
   int run_modal();
+  // The client area that fits the screen's work area with the window's frame.
+  vcl::Extent room_on_screen() const;
+  // Puts the window wholly inside the work area as far as its size allows,
+  // its top left corner always; centred when asked, and again when it grew
+  // where the program centred it.
+  void place_on_screen(bool centre);
+  // The window system has put the window up and told its frame.
+  void settle();
   void close_box();  // the user closed the window
   bool close_modal();
 
@@ -87,9 +97,15 @@ class TForm : public TWinControl {
   TPosition position_ = poDesigned;
   int client_width_ = 0;  // design units
   int client_height_ = 0;
-  double scale_x_ = 1.0;
+  double scale_x_ = 1.0;  // the least factors at which every text fits
   double scale_y_ = 1.0;
+  vcl::Axis across_;
+  vcl::Axis down_;
   bool placed_ = false;
+  bool settling_ = false;  // shown, and its frame not yet told
+  // Where the program last centred the window's frame, while it stands there.
+  bool centred_ = false;
+  vcl::Bounds centred_at_;
   bool modal_ = false;
   QWidget* owner_ = nullptr;  // the window it is shown over, while modal
   int modal_result_ = mrNone;

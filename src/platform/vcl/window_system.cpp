@@ -8,11 +8,14 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -175,18 +178,71 @@ void paint_now(QWidget* widget) {
   widget->repaint();
 }
 
-int title_width(const QString& title) {
-  if (title.isEmpty()) return 0;
+namespace {
+
+// The font a window manager is assumed to draw titles in.
+QFont title_font() {
   QFont font = QGuiApplication::font();
   if (font.pointSizeF() > 0)
     font.setPointSizeF(font.pointSizeF() + 1);
   else
     font.setPixelSize(font.pixelSize() + 1);
   font.setBold(true);
-  const QFontMetrics metrics(font);
+  return font;
+}
+
+// Qt's Wayland plugin draws the title bars itself unless the compositor does
+// (which it asks for) or the user turned its decorations off.
+bool qt_may_draw_title_bars() {
+  return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+         qEnvironmentVariableIsEmpty("QT_WAYLAND_DISABLE_WINDOWDECORATION");
+}
+
+// Qt's own title bar (its "bradient" decoration) over a frame 3 pixels wide
+// on each side: the title drawn in the application's font at 14 pixels, up to
+// 5 pixels before the minimize, maximize and close buttons, which every window
+// has (18 pixels each, 5 apart, 8 from the bar's right end). The title is
+// centred over the whole bar by its width in the application's font as it
+// stands, so the larger face runs on to the right by the difference; the
+// 77 pixels before the bar's end are kept on the left as well.
+int qt_title_bar_width(const QString& title) {
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(14);
+  const double drawn = QFontMetricsF(font).horizontalAdvance(title);
+  const double centred = QFontMetricsF(QGuiApplication::font()).horizontalAdvance(title);
+  const int text = static_cast<int>(std::ceil(std::max(drawn, 2 * drawn - centred)));
+  const int beside = 5 + 3 * 18 + 2 * 5 + 8;
+  const int border = 3;
+  return text + 2 * beside - 2 * border;
+}
+
+}  // namespace
+
+int title_width(const QString& title) {
+  if (title.isEmpty()) return 0;
+  const QFontMetrics metrics(title_font());
   // The icon, minimize, maximize and close, each about as wide as the bar is high.
   const int button = metrics.height() + 8;
-  return metrics.horizontalAdvance(title) + 4 * button;
+  const int width = metrics.horizontalAdvance(title) + 4 * button;
+  return qt_may_draw_title_bars() ? std::max(width, qt_title_bar_width(title)) : width;
+}
+
+QMargins frame_margins(const QWidget* window) {
+  // Nothing frames the windows there.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return {};
+  static QMargins largest;
+  if (const QWindow* handle = window->windowHandle()) {
+    const QMargins told = handle->frameMargins();
+    if (!told.isNull()) {
+      largest = QMargins(std::max(largest.left(), told.left()), std::max(largest.top(), told.top()),
+                         std::max(largest.right(), told.right()), std::max(largest.bottom(), told.bottom()));
+      return told;
+    }
+  }
+  if (!largest.isNull()) return largest;
+  // A title bar a little taller than its font, and thin borders.
+  const int border = 4;
+  return {border, QFontMetrics(title_font()).height() + 8, border, border};
 }
 
 }  // namespace vcl

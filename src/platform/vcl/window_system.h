@@ -2,6 +2,7 @@
 // waits for or allows for.
 #pragma once
 
+class QMargins;
 class QString;
 class QWidget;
 
@@ -18,6 +19,13 @@ void window_shown(QWidget* window);
 // window's icon and buttons beside it. The window manager draws titles in a
 // font of its own that no application can ask about, commonly a bold face at
 // about the size of the application's font: this allows for one a point larger.
+// Where Qt draws the title bars itself (on Wayland without the compositor's
+// decorations), it allows for Qt's own bar as well.
 int title_width(const QString& title);
+
+// The frame the window system puts around a window: as it told for this
+// window once the window was up; before that, the largest it told for the
+// program's windows so far, or a guess while none was up.
+QMargins frame_margins(const QWidget* window);
 
 }  // namespace vcl
