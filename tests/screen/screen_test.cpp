@@ -40,7 +40,6 @@ using namespace screen_test;
 
 const auto* const display = ::testing::AddGlobalTestEnvironment(new screen_test::WindowsOnADisplay);
 
-
 // ---- the tests ----
 
 class Screen : public ::testing::Test {
