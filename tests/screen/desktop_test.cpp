@@ -3,8 +3,17 @@
 // a request while the user works on another desktop, the frames the windows
 // tell the window manager, Return on a focused button, and the boxes and
 // dialogs over the window that asks.
+#include "desktop.h"
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,23 +23,10 @@
 #include <vector>
 
 #include "../app/windows.h"
-#include "link/serial.h"
+#include "connected_register.h"
 #include "platform/rtl/sleep.h"
 #include "platform/rtl/sysutils.h"
-#include "pty_register.h"
-#include "sim_register.h"
 #include "xserver.h"
-
-// After the simulated register: Qt's "emit" keyword would rename its member.
-#include <QApplication>
-#include <QDeadlineTimer>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScreen>
-#include <QWindow>
-
-#include "desktop.h"
 
 namespace {
 
@@ -172,12 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
 // While the wait window is out of sight on the desktop the user left, the
 // request paints it without waiting for the window system, number by number.
 TEST_F(OnTheDesktop, ARequestWhileTheUserWorksOnAnotherDesktopWaitsForNothing) {
-  sim::SimRegister reg;
-  sim::PtyRegister pty(reg);
-  reg.load_journal_file(std::string(RONTAVEL_FIXTURES) + "/sample_journal.xml");
-  ASSERT_EQ(open_port(pty.slave_path().c_str(), 115200), 1);
-  Form3->Shape1->SetBrushColor(clLime);
-  Form3->ComboBox3->SetText("1");
+  const screen_test::ConnectedRegister connected;
   Form53->Show();
   ASSERT_TRUE(wait_until_shown(Form53->widget()));
   Form53->Edit1->SetText("138");
@@ -201,8 +192,6 @@ TEST_F(OnTheDesktop, ARequestWhileTheUserWorksOnAnotherDesktopWaitsForNothing) {
   };
   Form53->Button1->Click();
   const int waited = waits.turns_waited() - waited_before_leaving;
-  close_port();
-  Form3->Shape1->SetBrushColor(clRed);
   screen_test::x_ask_window_manager(0, "_NET_CURRENT_DESKTOP", {0, 0});
   ASSERT_TRUE(wait_for([] {
     return screen_test::x_values(screen_test::x_root(), "_NET_CURRENT_DESKTOP") == std::vector<std::uint32_t>{0};

@@ -4,22 +4,6 @@
 // fonts a user has, and list boxes clip and scroll.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "../app/windows.h"
-#include "link/serial.h"
-#include "platform/rtl/sleep.h"
-#include "platform/rtl/sysutils.h"
-#include "platform/vcl/modal.h"
-#include "pty_register.h"
-#include "sim_register.h"
-#include "xserver.h"
-
-// After the simulated register: Qt's "emit" keyword would rename its member.
 #include <QApplication>
 #include <QImage>
 #include <QListView>
@@ -28,14 +12,24 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "../app/windows.h"
+#include "connected_register.h"
 #include "desktop.h"
+#include "platform/rtl/sleep.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/modal.h"
 #include "platform/vcl/qt_text.h"
 #include "screen_checks.h"
+#include "xserver.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace screen_test;
 
 const auto* const display = ::testing::AddGlobalTestEnvironment(new screen_test::WindowsOnADisplay);
@@ -89,12 +83,7 @@ TEST_F(Screen, TheMainWindowIsOnTheScreenBeforeItWaits) {
 }
 
 TEST_F(Screen, TheWaitWindowIsOnTheScreenBeforeARequestByDatesWaits) {
-  sim::SimRegister reg;
-  sim::PtyRegister pty(reg);
-  reg.load_journal_file(std::string(RONTAVEL_FIXTURES) + "/sample_journal.xml");
-  ASSERT_EQ(open_port(pty.slave_path().c_str(), 115200), 1);
-  Form3->Shape1->SetBrushColor(clLime);
-  Form3->ComboBox3->SetText("1");
+  const screen_test::ConnectedRegister connected;
   Form53->Show();
   Form53->Edit4->SetText("01.03.17");
   Form53->Edit5->SetText("16.03.17");
@@ -106,8 +95,6 @@ TEST_F(Screen, TheWaitWindowIsOnTheScreenBeforeARequestByDatesWaits) {
     if (unpainted < 0 && Form4->Visible()) unpainted = unpainted_share(Form4->widget());
   };
   Form53->Button4->Click();
-  close_port();
-  Form3->Shape1->SetBrushColor(clRed);
   ASSERT_GE(unpainted, 0) << "the request did not wait";
   EXPECT_LT(unpainted, 0.01);
   EXPECT_GT(Form53->ListBox2->Items().Count(), 10) << "the request went on and rendered";

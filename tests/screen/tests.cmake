@@ -9,7 +9,7 @@ foreach(program screen_test desktop_test scaled_screen_test wayland_test)
 endforeach()
 # The windows used as a user uses them, with what the window manager is told.
 foreach(program screen_test desktop_test)
-  target_sources(${program} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/desktop.cpp)
+  target_sources(${program} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/desktop.cpp ${CMAKE_CURRENT_LIST_DIR}/connected_register.cpp)
 endforeach()
 # The program itself, ended as a logout ends it.
 target_compile_definitions(logout_test PRIVATE RONTAVEL_EXE="$<TARGET_FILE:rontavel>")
