@@ -97,6 +97,18 @@ bool running(pid_t pid) {
   return waitpid(pid, nullptr, WNOHANG) == 0;
 }
 
+// Waits until the server `program` (a package of that name) marks that it runs
+// by making `path`; throws with the end of its log when it ended or took too long.
+void wait_for_path(const std::string& path, pid_t pid, Clock::time_point limit, const std::string& program,
+                   const std::string& log) {
+  while (!std::filesystem::exists(path)) {
+    if (!running(pid) || Clock::now() > limit)
+      throw std::runtime_error(program + " did not start (is the " + program + " package installed?):\n" +
+                               tail_of(log));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 void end(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
@@ -145,12 +157,7 @@ XServer::XServer(const std::string& screen) {
                 environment_with({"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + folder_ + "/config",
                                   "XDG_CACHE_HOME=" + folder_ + "/cache", "XDG_DATA_HOME=" + folder_ + "/data"}),
                 folder_ + "/openbox.log");
-    while (!std::filesystem::exists(ready)) {
-      if (!running(wm_) || Clock::now() > limit)
-        throw std::runtime_error("openbox did not start (is the openbox package installed?):\n" +
-                                 tail_of(folder_ + "/openbox.log"));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    wait_for_path(ready, wm_, limit, "openbox", folder_ + "/openbox.log");
   } catch (...) {
     stop();
     throw;
@@ -195,13 +202,7 @@ Weston::Weston(int width, int height) {
         {"weston", "--backend=headless-backend.so", "--use-pixman", "--socket=" + socket_,
          "--width=" + std::to_string(width), "--height=" + std::to_string(height), "--debug", "--config=" + config},
         environment_with({"XDG_RUNTIME_DIR=" + folder_}), folder_ + "/weston.log");
-    const auto limit = Clock::now() + start_limit;
-    while (!std::filesystem::exists(folder_ + "/" + socket_)) {
-      if (!running(weston_) || Clock::now() > limit)
-        throw std::runtime_error("weston did not start (is the weston package installed?):\n" +
-                                 tail_of(folder_ + "/weston.log"));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    wait_for_path(folder_ + "/" + socket_, weston_, Clock::now() + start_limit, "weston", folder_ + "/weston.log");
   } catch (...) {
     stop();
     throw;
