@@ -86,6 +86,18 @@ QImage settled(const QRect& area) {
 
 // ---- titles as the window manager draws them ----
 
+int differing_width(const QImage& a, const QImage& b) {
+  int first = a.width();
+  int last = -1;
+  for (int x = 0; x < a.width(); ++x)
+    for (int y = 0; y < a.height(); ++y)
+      if (a.pixel(x, y) != b.pixel(x, y)) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  return last < 0 ? 0 : last - first + 1;
+}
+
 namespace {
 QRect title_bar(QWidget* window) {
   const QWindow* handle = window->windowHandle();
@@ -109,15 +121,7 @@ int drawn_title_width(QWidget* window) {
     const bool blanked = wait_for([&] { return (blank = settled(bar)) != with_title; }, 2000);
     window->setWindowTitle(title);
     if (!wait_for([&] { return settled(bar) == with_title; }, 2000) || !blanked) continue;
-    int first = with_title.width();
-    int last = -1;
-    for (int x = 0; x < with_title.width(); ++x)
-      for (int y = 0; y < with_title.height(); ++y)
-        if (with_title.pixel(x, y) != blank.pixel(x, y)) {
-          first = std::min(first, x);
-          last = std::max(last, x);
-        }
-    return last - first + 1;
+    return differing_width(with_title, blank);
   }
   ADD_FAILURE() << "the title bar of \"" << title.toStdString() << "\" did not settle";
   return 0;

@@ -62,6 +62,10 @@ QImage settled(const QRect& area);
 
 // ---- titles as the window manager draws them ----
 
+// How many columns there are from the first to the last column in which two
+// pictures of the same size differ; 0 when they are alike.
+int differing_width(const QImage& a, const QImage& b);
+
 // How wide the window manager draws the window's title.
 int drawn_title_width(QWidget* window);
 // The width of the title in a window wide enough to show it whole.

@@ -105,14 +105,7 @@ int drawn_title_width(QWidget* window) {
   window->setWindowTitle(title);
   window->update();
   screen_after_change(blank);
-  int first = with_title.width(), last = -1;
-  for (int y = 0; y < with_title.height(); ++y)
-    for (int x = 0; x < with_title.width(); ++x)
-      if (with_title.pixel(x, y) != blank.pixel(x, y)) {
-        first = std::min(first, x);
-        last = std::max(last, x);
-      }
-  return last - first + 1;
+  return differing_width(with_title, blank);
 }
 
 bool exposed(QWindow* window) {
